@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+#include "app/dialogseam.h"
+
+// Answers the program's message boxes and file dialogs from a script and records what
+// was asked. Installed for its lifetime.
+class ScriptedDialogs final : public DialogSeam
+{
+public:
+    struct Asked
+    {
+        QString kind;     // "message", "open", "save", "url", "start"
+        QString text;     // message text, dialog title, url or program
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QString extra;    // filter, or the arguments joined by blanks
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers in order; a message with no scripted answer gets defaultAnswer.
+    QQueue<QMessageBox::StandardButton> answers;
+    QMessageBox::StandardButton defaultAnswer = QMessageBox::Ok;
+    QQueue<QString> fileNames;          // empty string = cancel
+    bool urlResult = true;
+    bool startResult = true;
+
+    QList<Asked> asked;
+    QStringList messages() const;       // texts of the message boxes shown so far
+    void clear() { asked.clear(); }
+
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
+                                        const QString &text,
+                                        QMessageBox::StandardButtons buttons) override;
+    QString openFileName(QWidget *, const QString &title, const QString &fileName,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *, const QString &title, const QString &fileName,
+                         const QString &filter) override;
+    bool openUrl(const QUrl &url) override;
+    bool startDetached(const QString &program, const QStringList &arguments) override;
+};
