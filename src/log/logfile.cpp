@@ -59,6 +59,7 @@ logfile *logfile::showLog(QWidget *parent)
 {
     if (!s_open)
         s_open = new logfile(parent);
+    s_open->setWindowState(s_open->windowState() & ~Qt::WindowMinimized);
     s_open->show();
     s_open->raise();
     s_open->activateWindow();

@@ -33,6 +33,15 @@ void closeViewer(logfile *viewer)
     QVERIFY(guard.isNull());
 }
 
+// What a freshly opened viewer would save, before the line end a save adds.
+QByteArray textOfNewViewer()
+{
+    logfile *viewer = logfile::showLog(nullptr);
+    const QByteArray text = viewer->logText().toUtf8();
+    closeViewer(viewer);
+    return text;
+}
+
 void typeAtEnd(QPlainTextEdit *box, const QString &text)
 {
     box->moveCursor(QTextCursor::End);
@@ -94,9 +103,7 @@ private slots:
         QFETCH(QByteArray, text);
         AppFixture app(false);
         app.writeFile("quillox.log", file);
-        logfile *viewer = logfile::showLog(nullptr);
-        QCOMPARE(viewer->logText().toUtf8(), text);
-        closeViewer(viewer);
+        QCOMPARE(textOfNewViewer(), text);
     }
 
     // An unchanged log saved back gains one empty line per opening of the viewer: saving
@@ -255,9 +262,7 @@ private slots:
         deleteLogfileCommand(nullptr);
         QCOMPARE(dialogs.messages(), QStringList{"Are you sure?"});
 
-        logfile *viewer = logfile::showLog(nullptr);
-        QVERIFY(viewer->Text1->toPlainText().isEmpty());
-        closeViewer(viewer);
+        QCOMPARE(textOfNewViewer(), QByteArray());
 
         RunState run;
         run.pendingTimeout = 1;
@@ -298,9 +303,7 @@ private slots:
         }
         QVERIFY(QFile::exists(app.path("quillox.log")));
         QCOMPARE(app.readFile("quillox.log"), after);
-        logfile *viewer = logfile::showLog(nullptr);
-        QCOMPARE(viewer->logText().toUtf8(), after);
-        closeViewer(viewer);
+        QCOMPARE(textOfNewViewer(), after);
     }
 
     void reportsACommandThatCannotChangeTheLog()
