@@ -159,13 +159,18 @@ std::optional<QString> Inet::OpenURL(const QString &url)
     SyncWait wait;
     wait.id = startRequest(url, false);
     m_syncWait = &wait;
+    const QPointer<Inet> alive(this);
     {
         UserInputHold hold;
         wait.loop.exec();
     }
-    m_syncWait = nullptr;
-    if (!wait.outcome)    // this component is going away
+    if (!alive)    // deleted by a handler that ran while we waited
         return std::nullopt;
+    m_syncWait = nullptr;
+    if (!wait.outcome) {    // the application is quitting
+        m_worker->cancel(wait.id);
+        return std::nullopt;
+    }
     m_responseCode = wait.outcome->code;
     m_responseInfo = wait.outcome->info;
     if (!wait.outcome->ok)
@@ -227,7 +232,8 @@ void Inet::onState(quint64 id, int state)
 // re-reads where the request stands before each state.
 void Inet::advanceTo(quint64 id, int state)
 {
-    while (isCurrent(id) && m_lastState < state) {
+    const QPointer<Inet> alive(this);
+    while (alive && isCurrent(id) && m_lastState < state) {
         ++m_lastState;
         emit StateChanged(m_lastState);
     }
@@ -243,8 +249,9 @@ void Inet::onDone(const Outcome &outcome)
     }
     if (!isCurrent(outcome.id))
         return;
+    const QPointer<Inet> alive(this);
     advanceTo(outcome.id, Disconnected);
-    if (!isCurrent(outcome.id))
+    if (!alive || !isCurrent(outcome.id))
         return;
     m_running = false;
     m_responseCode = outcome.code;

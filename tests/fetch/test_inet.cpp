@@ -1,8 +1,17 @@
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <curl/curl.h>
 
 #include "fetch/inet.h"
 #include "localhttpserver.h"
@@ -158,12 +167,17 @@ private slots:
         LocalHttpServer tls(cert, key);
         QVERIFY2(tls.start(), qPrintable(tls.error()));
 
+        // A certificate the client does not trust is a failed request, not a page.
+        QTemporaryDir otherDir;
+        QString otherCert, otherKey;
+        QVERIFY(LocalHttpServer::makeTestCertificate(otherDir.path(), &otherCert, &otherKey));
         Inet untrusting;
         StateLog refused(untrusting);
-        untrusting.setCaFileForTests(dir.filePath(QStringLiteral("missing.pem")));
+        untrusting.setCaFileForTests(otherCert);
         untrusting.Execute(tls.url("/page"));
         QVERIFY(refused.waitForEnd());
-        QCOMPARE(refused.states.last(), int(Inet::Error));
+        QCOMPARE(refused.states, fullSequence(Inet::Error));
+        QCOMPARE(refused.code, int(CURLE_PEER_FAILED_VERIFICATION));
 
         Inet inet;
         StateLog log(inet);
@@ -172,6 +186,70 @@ private slots:
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
         QCOMPARE(log.chunks.join(QString()), QStringLiteral("gzip ") + pageText);
+    }
+
+    // HTTP/2 answers carry no reason phrase; the failure still says what happened.
+    void http2StatusWithoutReason()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")}).isEmpty())
+            QSKIP("nginx is not installed");
+        QTemporaryDir dir;
+        QString cert, key;
+        QVERIFY(LocalHttpServer::makeTestCertificate(dir.path(), &cert, &key));
+        QDir(dir.path()).mkdir(QStringLiteral("www"));
+        QFile page(dir.filePath(QStringLiteral("www/page.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(pageText.toUtf8());
+        page.close();
+        const int port = LocalHttpServer::refusedPort();
+        const QString config = QStringLiteral(
+            "daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
+            "events {}\n"
+            "http {\n access_log off;\n"
+            " client_body_temp_path %1/t1; proxy_temp_path %1/t2; fastcgi_temp_path %1/t3;\n"
+            " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
+            " server {\n  listen 127.0.0.1:%2 ssl http2;\n"
+            "  ssl_certificate %3; ssl_certificate_key %4;\n  root %1/www;\n"
+            "  location = /busy { return 429; }\n }\n}\n")
+                                   .arg(dir.path()).arg(port).arg(cert, key);
+        QFile configFile(dir.filePath(QStringLiteral("nginx.conf")));
+        QVERIFY(configFile.open(QIODevice::WriteOnly));
+        configFile.write(config.toUtf8());
+        configFile.close();
+        QProcess nginx;
+        nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        nginx.start(QStringLiteral("/usr/sbin/nginx"),
+                    {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), configFile.fileName(),
+                     QStringLiteral("-e"), QStringLiteral("stderr")});
+        QVERIFY(nginx.waitForStarted());
+        const bool listening = QTest::qWaitFor([&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            return probe.waitForConnected(100);
+        }, 10000);
+        auto stop = qScopeGuard([&] { nginx.kill(); nginx.waitForFinished(); });
+        QVERIFY2(listening, "nginx did not come up");
+
+        const QString base = QStringLiteral("https://127.0.0.1:%1").arg(port);
+        const QList<std::pair<QString, std::pair<int, QString>>> failures = {
+            {QStringLiteral("/missing.html"), {404, QStringLiteral("Not Found")}},
+            {QStringLiteral("/busy"), {429, QStringLiteral("Too Many Requests")}}};
+        Inet inet;
+        StateLog log(inet);
+        inet.setCaFileForTests(cert);
+        for (const auto &[path, expected] : failures) {
+            log.states.clear();
+            inet.Execute(base + path);
+            QVERIFY(log.waitForEnd());
+            QCOMPARE(log.states, fullSequence(Inet::Error));
+            QCOMPARE(log.code, expected.first);
+            QCOMPARE(log.info, expected.second);
+        }
+        log.states.clear();
+        inet.Execute(base + QStringLiteral("/page.html"));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
     }
 
     void tellsWhoItIs()

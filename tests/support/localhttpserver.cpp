@@ -57,15 +57,17 @@ bool LocalHttpServer::makeTestCertificate(const QString &dir, QString *certFile,
     *certFile = QDir(dir).filePath(QStringLiteral("cert.pem"));
     *keyFile = QDir(dir).filePath(QStringLiteral("key.pem"));
     QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
                    QStringLiteral("-keyout"), *keyFile, QStringLiteral("-out"), *certFile});
-    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit
-           && openssl.exitCode() == 0;
+    const bool made = openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit
+                      && openssl.exitCode() == 0;
+    if (!made)
+        qWarning("openssl failed: %s", openssl.readAllStandardError().constData());
+    return made;
 }
 
 int LocalHttpServer::refusedPort()
