@@ -210,7 +210,7 @@ private slots:
             " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
             " server {\n  listen 127.0.0.1:%2 ssl http2;\n"
             "  ssl_certificate %3; ssl_certificate_key %4;\n  root %1/www;\n"
-            "  location = /busy { return 429; }\n }\n}\n")
+            "  log_not_found off;\n  location = /busy { return 429; }\n }\n}\n")
                                    .arg(dir.path()).arg(port).arg(cert, key);
         QFile configFile(dir.filePath(QStringLiteral("nginx.conf")));
         QVERIFY(configFile.open(QIODevice::WriteOnly));
