@@ -2,7 +2,7 @@
 // over pages served by nginx on 127.0.0.1: one curl process for all addresses piped
 // into one grep, a bare libcurl loop with connection reuse, and Inet fetching page
 // after page (chunks taken and the code searched, as the main window does).
-// Usage: bench_fetch [pages]   (default 2000 pages of 5 KB)
+// Usage: bench_fetch [pages [rounds]]   (default 2000 pages of 5 KB, 5 rounds)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,7 +95,8 @@ double oneCurlProcess(const QStringList &urls, const QString &dir)
                                            .arg(config.fileName(), QString::fromUtf8(code))});
     shell.waitForFinished(-1);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("  (one curl + grep found %s lines)\n", shell.readAllStandardOutput().trimmed().constData());
+    if (shell.readAllStandardOutput().trimmed().toInt() != urls.size())
+        std::printf("  one curl + grep missed pages\n");
     return urls.size() / seconds;
 }
 
@@ -161,7 +162,8 @@ double throughInet(const QStringList &urls)
     QTimer::singleShot(0, &inet, fetchNext);
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("  (Inet found the code in %d pages, %d failed)\n", found, failed);
+    if (found != urls.size())
+        std::printf("  Inet found the code in %d pages only, %d failed\n", found, failed);
     return urls.size() / seconds;
 }
 
@@ -171,6 +173,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;
     const int port = freePort();
     QProcess nginx;
@@ -182,10 +185,14 @@ int main(int argc, char *argv[])
     for (int i = 0; i < pages; ++i)
         urls << QStringLiteral("http://127.0.0.1:%1/p%2.html").arg(port).arg(i);
 
+    // The machine's load varies: the three run in turns, and each keeps its best round.
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    const double curlProcess = oneCurlProcess(urls, dir.path());
-    const double bare = bareLibcurl(urls);
-    const double inet = throughInet(urls);
+    double curlProcess = 0, bare = 0, inet = 0;
+    for (int round = 0; round < rounds; ++round) {
+        curlProcess = std::max(curlProcess, oneCurlProcess(urls, dir.path()));
+        bare = std::max(bare, bareLibcurl(urls));
+        inet = std::max(inet, throughInet(urls));
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%d pages of %lld bytes\n", pages, static_cast<long long>(pageBytes(0).size()));

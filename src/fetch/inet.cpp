@@ -69,8 +69,14 @@ Inet::Inet(QObject *parent)
 {
     // The sinks run on the transfer thread; queued calls bring their news here. Calls
     // still queued when this object dies are discarded with it.
+    // On a fast server the states of one request follow each other within microseconds:
+    // only the latest is kept and one call is queued for all of them, since waking this
+    // thread once per state costs more than the whole transfer. The states in between
+    // are filled in here as for any state curl skips.
     auto stateSink = [this](quint64 id, int state) {
-        QMetaObject::invokeMethod(this, [this, id, state] { onState(id, state); }, Qt::QueuedConnection);
+        m_latestState.store(id << 4 | quint64(state));
+        if (!m_statePosted.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { takeLatestState(); }, Qt::QueuedConnection);
     };
     auto doneSink = [this](const InetWorker::Result &r) {
         const Outcome outcome{r.id, r.ok, r.code, r.info, r.text};
@@ -218,6 +224,13 @@ int Inet::ResponseCode() const
 QString Inet::ResponseInfo() const
 {
     return m_responseInfo;
+}
+
+void Inet::takeLatestState()
+{
+    m_statePosted.store(false);
+    const quint64 latest = m_latestState.load();
+    onState(latest >> 4, int(latest & 0xF));
 }
 
 void Inet::onState(quint64 id, int state)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -91,6 +92,7 @@ private:
     };
 
     quint64 startRequest(const QString &url, bool reportStates);
+    void takeLatestState();
     void onState(quint64 id, int state);
     void onDone(const Outcome &outcome);
     void advanceTo(quint64 id, int state);
@@ -114,4 +116,9 @@ private:
     QString m_responseInfo;
 
     SyncWait *m_syncWait = nullptr;    // the OpenURL() download in progress
+
+    // Written by the transfer thread: the latest state (request number << 4 | state)
+    // and whether a call to take it is queued.
+    std::atomic<quint64> m_latestState{0};
+    std::atomic<bool> m_statePosted{false};
 };

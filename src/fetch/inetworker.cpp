@@ -15,6 +15,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int connectLeadSeconds = 5;
 constexpr long maxRedirects = 10;
 constexpr int idlePollMilliseconds = 1000;
+constexpr int nextRequestSpinMicroseconds = 300;
 
 const char *userAgent()
 {
@@ -93,6 +94,7 @@ InetWorker::~InetWorker()
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
+        m_hasCommands = true;
     }
     curl_multi_wakeup(m_multi);
     m_thread.join();
@@ -107,6 +109,7 @@ void InetWorker::start(const Request &request)
     {
         std::lock_guard lock(m_mutex);
         m_starts.push_back(request);
+        m_hasCommands = true;
     }
     curl_multi_wakeup(m_multi);
 }
@@ -116,6 +119,7 @@ void InetWorker::cancel(quint64 id)
     {
         std::lock_guard lock(m_mutex);
         m_cancels.push_back(id);
+        m_hasCommands = true;
     }
     curl_multi_wakeup(m_multi);
 }
@@ -125,10 +129,23 @@ void InetWorker::run()
     while (takeCommands()) {
         int running = 0;
         curl_multi_perform(m_multi, &running);
-        readFinished();
+        const bool ended = readFinished();
         expireDeadlines();
-        curl_multi_poll(m_multi, nullptr, 0, pollMilliseconds(), nullptr);
+        if (ended)
+            awaitNextRequest();
+        if (!m_hasCommands.load())
+            curl_multi_poll(m_multi, nullptr, 0, pollMilliseconds(), nullptr);
     }
+}
+
+// A run over many partners starts the next fetch as soon as the last one has ended.
+// Waking this thread from its poll costs about as much as a whole fetch from a fast
+// server, so it stays awake a moment for that request.
+void InetWorker::awaitNextRequest()
+{
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(nextRequestSpinMicroseconds);
+    while (!m_hasCommands.load() && Clock::now() < until)
+        std::this_thread::yield();
 }
 
 // Applies the commands the UI thread queued; false once the worker is to stop.
@@ -140,6 +157,7 @@ bool InetWorker::takeCommands()
         std::lock_guard lock(m_mutex);
         if (m_quit)
             return false;
+        m_hasCommands = false;
         starts.swap(m_starts);
         cancels.swap(m_cancels);
     }
@@ -212,8 +230,9 @@ void InetWorker::addTransfer(const Request &request)
     }
 }
 
-void InetWorker::readFinished()
+bool InetWorker::readFinished()
 {
+    bool ended = false;
     int queued = 0;
     while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
@@ -223,7 +242,9 @@ void InetWorker::readFinished()
         const CURLcode result = message->data.result;
         if (transfer)
             finish(transfer, result);
+        ended = true;
     }
+    return ended;
 }
 
 void InetWorker::expireDeadlines()

@@ -4,6 +4,7 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,7 +62,8 @@ private:
     void run();
     bool takeCommands();
     void addTransfer(const Request &request);
-    void readFinished();
+    bool readFinished();
+    void awaitNextRequest();
     void expireDeadlines();
     int pollMilliseconds() const;
     void finish(Transfer *transfer, CURLcode result);
@@ -84,6 +86,7 @@ private:
     std::vector<Request> m_starts;
     std::vector<quint64> m_cancels;
     bool m_quit = false;
+    std::atomic<bool> m_hasCommands{false};    // set with every command, cleared when taken
 
     std::thread m_thread;
 };
