@@ -159,6 +159,40 @@ private slots:
         QCOMPARE(inet.GetChunk(8192), QString());
     }
 
+    // A name that cannot be looked up fails like any other request. The look-up runs
+    // in a loopback-only network namespace, so no query leaves the machine: the test
+    // runs itself again there.
+    void nameLookupFails()
+    {
+        if (qEnvironmentVariableIsSet("QUILLOX_IN_LOOPBACK_NAMESPACE")) {
+            Inet inet;
+            StateLog log(inet);
+            inet.setRequestTimeout(10);
+            inet.Execute(QStringLiteral("http://partner.invalid/links.html"));
+            QVERIFY(log.waitForEnd(30000));
+            QCOMPARE(log.states, fullSequence(Inet::Error));
+            QCOMPARE(log.code, int(CURLE_COULDNT_RESOLVE_HOST));
+            return;
+        }
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("true")});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no network namespace may be made here");
+        QProcess self;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLOX_IN_LOOPBACK_NAMESPACE"), QStringLiteral("1"));
+        self.setProcessEnvironment(env);
+        self.setProcessChannelMode(QProcess::MergedChannels);
+        self.start(QStringLiteral("unshare"),
+                   {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("ip link set lo up && exec \"$0\" nameLookupFails"),
+                    QCoreApplication::applicationFilePath()});
+        QVERIFY(self.waitForFinished(60000));
+        const QByteArray output = self.readAll();
+        QVERIFY2(self.exitCode() == 0 && output.contains("PASS   : TestInet::nameLookupFails()"),
+                 output.constData());
+    }
+
     void https()
     {
         QTemporaryDir dir;
