@@ -69,6 +69,7 @@ Inet::Inet(QObject *parent)
 {
     // The sinks run on the transfer thread; queued calls bring their news here. Calls
     // still queued when this object dies are discarded with it.
+    //
     // On a fast server the states of one request follow each other within microseconds:
     // only the latest is kept and one call is queued for all of them, since waking this
     // thread once per state costs more than the whole transfer. The states in between

@@ -286,6 +286,18 @@ private slots:
         QCOMPARE(log.chunks.join(QString()), pageText);
     }
 
+    // Tests give names their addresses themselves; no look-up leaves the machine.
+    void resolvesNamesGivenByTests()
+    {
+        Inet inet;
+        StateLog log(inet);
+        inet.setResolveForTests({QByteArray("partner.test:") + QByteArray::number(m_server.port()) + ":127.0.0.1"});
+        inet.Execute(QStringLiteral("http://partner.test:%1/headers").arg(m_server.port()));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QVERIFY(log.chunks.join(QString()).contains(QStringLiteral("Host: partner.test:")));
+    }
+
     void tellsWhoItIs()
     {
         Inet inet;
@@ -340,7 +352,7 @@ private slots:
         QCOMPARE(log.states.count(Inet::Error), 1);
     }
 
-    void getChunkAfterCancelOfCompleted()
+    void cancelAfterCompletionChangesNothing()
     {
         Inet inet;
         QList<int> states;
