@@ -78,7 +78,9 @@ QByteArray charsetOfContentType(const QByteArray &contentType)
 
 QByteArray charsetOfMeta(const QByteArray &bytes)
 {
-    static const QRegularExpression meta(
+    // Pages are decoded on the transfer threads; a QRegularExpression is not to be
+    // shared between threads.
+    thread_local const QRegularExpression meta(
         QStringLiteral("<meta\\b[^>]*?\\bcharset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:\\-]+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString head = QString::fromLatin1(bytes.left(metaScanBytes));
