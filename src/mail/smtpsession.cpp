@@ -120,6 +120,8 @@ SmtpSession::Outcome SmtpSession::perform(const Job &job)
     case Step::Transfer:
         if (m_failed)
             return {false, 0, QStringLiteral("The connection to the mail server failed.")};
+        if (job.envelope.recipients.isEmpty())
+            return {false, 0, QStringLiteral("The message has no recipient.")};
         return doTransfer(job.envelope);
     case Step::Disconnect:
         // Cleaning up the handle that owns the connection says QUIT.
@@ -169,7 +171,8 @@ SmtpSession::Outcome SmtpSession::performOnce(int *libraryCode)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
     const QString detail = m_errorText[0] ? QString::fromUtf8(m_errorText)
                                           : QString::fromUtf8(curl_easy_strerror(result));
-    return {false, reply ? int(reply) : int(result), detail};
+    // A refusal by the server carries its reply code, anything else the library's.
+    return {false, reply >= 400 ? int(reply) : int(result), detail};
 }
 
 SmtpSession::Outcome SmtpSession::doConnect()
