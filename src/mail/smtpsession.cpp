@@ -153,7 +153,7 @@ void SmtpSession::applyServerOptions(bool useTls)
     // Credentials travel only inside TLS: without STARTTLS the session stays
     // anonymous and a server that insists on AUTH refuses the message.
     curl_easy_setopt(curl, CURLOPT_USE_SSL, useTls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
-    const bool login = useTls && !m_server.userName.isEmpty();
+    const bool login = useTls && !m_anonymous && !m_server.userName.isEmpty();
     curl_easy_setopt(curl, CURLOPT_USERNAME, login ? m_server.userName.constData() : nullptr);
     curl_easy_setopt(curl, CURLOPT_PASSWORD, login ? m_server.password.constData() : nullptr);
 }
@@ -194,6 +194,12 @@ SmtpSession::Outcome SmtpSession::doConnect()
     if (libraryCode == CURLE_USE_SSL_FAILED) {
         m_tlsRefused = true;
         applyServerOptions(false);
+        outcome = performOnce();
+    } else if (libraryCode == CURLE_LOGIN_DENIED) {
+        // A server may offer AUTH without needing it; one that needs it refuses
+        // the anonymous message with its own reply.
+        m_anonymous = true;
+        applyServerOptions(true);
         outcome = performOnce();
     }
     m_failed = !outcome.ok;

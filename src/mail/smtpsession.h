@@ -77,6 +77,7 @@ private:
     void *m_curl = nullptr;      // CURL *, touched only by the session's thread
     void *m_resolved = nullptr;  // curl_slist * of m_server.resolved
     bool m_tlsRefused = false;   // the server offers no STARTTLS
+    bool m_anonymous = false;    // the server denied the login
     bool m_failed = false;    // after a failure only the disconnect is carried out
     char m_errorText[256] = {};
 };
