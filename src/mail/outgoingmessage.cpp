@@ -113,10 +113,34 @@ bool hasParameter(const MimeParameters &parameters, const char *name)
     return false;
 }
 
-void setContent(GMimePart *part, const QByteArray &bytes)
+// GMime's quoted-printable treats every LF as a line break, which suits text but
+// turns a file's LF bytes into CR LF. A file is encoded here with every byte outside
+// the printable range written as =XX, so it decodes to exactly its bytes.
+QByteArray binaryQuotedPrintable(const QByteArray &bytes)
+{
+    constexpr int maxLine = 75;
+    QByteArray out;
+    int line = 0;
+    for (char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const QByteArray token = u >= 33 && u <= 126 && c != '='
+                                     ? QByteArray(1, c)
+                                     : '=' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        if (line + token.size() > maxLine) {
+            out.append("=\n");
+            line = 0;
+        }
+        out.append(token);
+        line += int(token.size());
+    }
+    return out;
+}
+
+void setContent(GMimePart *part, const QByteArray &bytes,
+                GMimeContentEncoding encoding = GMIME_CONTENT_ENCODING_DEFAULT)
 {
     GMimeStream *stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
-    GMimeDataWrapper *wrapper = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+    GMimeDataWrapper *wrapper = g_mime_data_wrapper_new_with_stream(stream, encoding);
     g_mime_part_set_content(part, wrapper);
     g_object_unref(wrapper);
     g_object_unref(stream);
@@ -161,6 +185,14 @@ GMimeObject *renderEntity(const MimeEntity &entity)
                                                      headerText(p.value).constData());
         g_mime_object_set_content_disposition(object, disposition);
         g_object_unref(disposition);
+    }
+    const bool fileAsQuotedPrintable = !text && entity.transferEncoding.trimmed().compare(
+                                                   QLatin1String(encodingQuotedPrintable), Qt::CaseInsensitive) == 0;
+    if (fileAsQuotedPrintable) {
+        // Already encoded: GMime writes it as it is.
+        setContent(part, binaryQuotedPrintable(entity.attached), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+        g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+        return object;
     }
     setContent(part, text ? entity.body : entity.attached);
     setTransferEncoding(part, entity, text);
