@@ -1,4 +1,7 @@
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -135,6 +138,30 @@ void TestMail1::unsafeAndNonAsciiText()
     mail.setSender(QStringLiteral("Zoë \"the\" <Webmaster>\nX-Evil: 1"), QStringLiteral("webmaster@mysite.example"));
     mail.setBodyText(QStringLiteral("Größe: 5 €\n.\nend\n"));
     mail.appendHeaderLine(QStringLiteral("X-Note: one\r\nX-Evil: 2"));
+    // A file name may hold a line break and any letter.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Grüße\nX-Evil: 3.zip"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("zip bytes") == 9);
+    file.close();
+    mail.setContentType(QStringLiteral("multipart"));
+    mail.setContentSubtype(QStringLiteral("mixed"));
+    mail.setBoundary(QStringLiteral("42_boundary"));
+    mail.addPart();
+    mail.enterPart();
+    mail.setContentType(QStringLiteral("application"));
+    mail.setContentSubtype(QStringLiteral("x-zip-compressed"));
+    mail.setContentParameters({{QStringLiteral("name"), path}});
+    mail.setTransferEncoding(QStringLiteral("base64"));
+    mail.setDisposition(QStringLiteral("attachment"), {{QStringLiteral("filename"), QFileInfo(path).fileName()}});
+    mail.setFileToAttach(path);
+    QVERIFY(mail.attachFile());
+    mail.leavePart();
+    mail.setPartPosition(0);
+    mail.addPart();
+    mail.enterPart();
+    mail.setBodyText(QStringLiteral("Größe: 5 €\n.\nend\n"));
+    mail.leavePart();
     QCOMPARE(send(mail), sent);
 
     QVERIFY(server.waitForMessages(1));
@@ -147,9 +174,16 @@ void TestMail1::unsafeAndNonAsciiText()
     QCOMPARE(SmtpCheck::header(m, "Subject", true), QStringLiteral("Grüße  Bcc: evil@example.com"));
     QVERIFY(SmtpCheck::header(m, "From", true).contains(QStringLiteral("Zoë")));
     QVERIFY(SmtpCheck::header(m, "From", true).endsWith(QStringLiteral("<webmaster@mysite.example>")));
-    QCOMPARE(m.value("charset").toString(), QStringLiteral("utf-8"));
+    const QJsonArray parts = m.value("parts").toArray();
+    QCOMPARE(parts.size(), 2);
+    const QJsonObject body = parts.at(0).toObject();
+    QCOMPARE(body.value("charset").toString(), QStringLiteral("utf-8"));
     // The lone dot survives the SMTP dialogue too.
-    QCOMPARE(QString::fromUtf8(SmtpCheck::content(m)), QStringLiteral("Größe: 5 €\r\n.\r\nend\r\n"));
+    QCOMPARE(QString::fromUtf8(SmtpCheck::content(body)), QStringLiteral("Größe: 5 €\r\n.\r\nend\r\n"));
+    const QJsonObject zip = parts.at(1).toObject();
+    QCOMPARE(SmtpCheck::headerCount(zip, "X-Evil"), 0);
+    QCOMPARE(zip.value("filename").toString(), QStringLiteral("Grüße X-Evil: 3.zip"));
+    QCOMPARE(SmtpCheck::content(zip), QByteArray("zip bytes"));
     for (const QByteArray &line : got.data.split('\n'))
         QVERIFY2(line.size() <= 1000 && !line.contains('\x80'), line.constData());
 }

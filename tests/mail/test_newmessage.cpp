@@ -249,6 +249,11 @@ void TestNewMessage::layoutAndResize()
     for (QPushButton *button : composer->findChildren<QPushButton *>()) {
         QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
     }
+    // No default button: Enter in a box does not send.
+    QTest::keyClick(control<QLineEdit>(composer, "txtTo"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(composer, "txtTo"), Qt::Key_Enter);
+    QCOMPARE(composer->sendStage(), NewMessage::SendStage::Idle);
+    QCOMPARE(NewMessage::current(), composer);
     const QList<QAction *> menus = composer->findChild<QMenuBar *>()->actions();
     QCOMPARE(menus.size(), 1);
     QCOMPARE(menus.first()->text(), QStringLiteral("&Edit"));
@@ -427,14 +432,6 @@ void TestNewMessage::attachmentsInEveryEncoding()
         else
             decoded = SmtpCheck::content(part);
         QVERIFY2(ok, file.name);
-        if (decoded != file.bytes) {
-            QFile dump("/tmp/qpdump_" + QString::fromLatin1(file.name));
-            dump.open(QIODevice::WriteOnly);
-            dump.write(decoded);
-            QFile raw("/tmp/qpraw_" + QString::fromLatin1(file.name));
-            raw.open(QIODevice::WriteOnly);
-            raw.write(SmtpCheck::raw(part));
-        }
         QVERIFY2(decoded == file.bytes, file.name);
     }
     const QJsonObject zip = parts.at(1).toObject();
