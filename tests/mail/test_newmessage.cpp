@@ -520,6 +520,12 @@ void TestNewMessage::menuShowsTheOpenComposerUnchanged()
     QCOMPARE(NewMessage::openFromMenu(*m_host), composer);
     QCOMPARE(control<QLineEdit>(composer, "txtTo")->text(), QStringLiteral("one@partner.example"));
     QCOMPARE(bodyOf(composer), QStringLiteral("edited"));
+    // Esc is Cancel: the composer closes, and the next opening fills it afresh.
+    QTest::keyClick(control<QLineEdit>(composer, "txtTo"), Qt::Key_Escape);
+    QVERIFY(!NewMessage::current());
+    QCOMPARE(m_host->closed, 1);
+    QCOMPARE(control<QLineEdit>(NewMessage::openFromMenu(*m_host), "txtTo")->text(),
+             QStringLiteral("two@partner.example"));
 }
 
 void TestNewMessage::automaticSendingSendsAtOnce_data()

@@ -9,9 +9,11 @@ attempt is appended to auth.log with whether the session was inside TLS.
 import argparse
 import asyncio
 import json
+import logging
 import os
 import ssl
 import sys
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
@@ -84,6 +86,9 @@ async def serve(args):
 
 
 def main():
+    # A refused handshake or login is part of a test, not news.
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    warnings.simplefilter("ignore")
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
     parser.add_argument("--cert")
