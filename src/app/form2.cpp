@@ -64,10 +64,10 @@ Form2::Form2(QWidget *owner)
     Command1 = control<QPushButton>(this, "Command1");
     setTextColor(Label1, captionBlue);
     setTextColor(Label2, captionBlue);
-    // The texts start after the tick boxes.
-    const int tickWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth)
-                          + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4;
-    Label2->move(List1->x() + tickWidth, Label2->y());
+    // "Link:" stands above the texts, which start after the tick boxes.
+    const int textStart = List1->x() + style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+    const int afterResult = Label1->x() + Label1->fontMetrics().horizontalAdvance(Label1->text()) + 12;
+    Label2->move(qMax(textStart, afterResult), Label2->y());
 
     // Snaking columns: rows run down a column as wide as the view, then on in the next
     // column, and the list scrolls sideways.
