@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "app/exacttextedit.h"
 #include "app/twips.h"
+#include "store/recordnavigator.h"
 
 static void initPictures()
 {
@@ -98,10 +100,12 @@ QWidget *newControl(const ControlSpec &spec, QWidget *parent)
         return new QListWidget(parent);
     case ControlKind::ProgressBar:
         return new QProgressBar(parent);
-    case ControlKind::Placeholder: {
-        auto *frame = new QFrame(parent);
-        frame->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-        return frame;
+    case ControlKind::ExactTextBox:
+        return new ExactTextEdit(parent);
+    case ControlKind::Navigator: {
+        auto *navigator = new RecordNavigator(parent);
+        navigator->setCaption(caption);
+        return navigator;
     }
     }
     Q_UNREACHABLE();

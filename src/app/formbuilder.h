@@ -22,9 +22,10 @@ enum class ControlKind {
     OptionButton,   // QRadioButton
     TextBox,        // QLineEdit
     MultiLineBox,   // QPlainTextEdit
+    ExactTextBox,   // ExactTextEdit: a multi-line box bound to a field
     ListBox,        // QListWidget
     ProgressBar,
-    Placeholder,    // an empty QFrame held for a control built elsewhere
+    Navigator,      // RecordNavigator showing the caption
 };
 
 struct ControlSpec

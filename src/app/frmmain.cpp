@@ -22,9 +22,11 @@
 #include <cstdlib>
 
 #include "app/dialogseam.h"
+#include "app/exacttextedit.h"
 #include "app/form2.h"
 #include "app/formbuilder.h"
 #include "app/twips.h"
+#include "store/recordnavigator.h"
 
 namespace {
 
@@ -36,11 +38,11 @@ constexpr ControlSpec controls[] = {
     {K::PictureButton, "Command6(3)", nullptr, nullptr, "Check the page for existing code", "edit-find", 525, 60, 360, 345},
     {K::PictureButton, "Command6(0)", nullptr, nullptr, "Edit Database", "document-properties", 990, 60, 360, 345},
     {K::PictureButton, "Command6(1)", nullptr, nullptr, "View file in external browser", "web-browser", 1410, 60, 360, 345},
-    {K::Placeholder, "Data2", nullptr, nullptr, nullptr, nullptr, 3240, 165, 1410, 300},
+    {K::Navigator, "Data2", nullptr, "Data2", nullptr, nullptr, 3240, 165, 1410, 300},
     {K::MultiLineBox, "text1", nullptr, nullptr, nullptr, nullptr, 90, 480, 11580, 3300},
 
     {K::Frame, "Frame2", nullptr, "Code to search for:", nullptr, nullptr, 75, 3915, 5205, 2535},
-    {K::MultiLineBox, "Text2", "Frame2", nullptr, "Code to look for in the HTML page", nullptr, 75, 225, 5055, 2175},
+    {K::ExactTextBox, "Text2", "Frame2", nullptr, "Code to look for in the HTML page", nullptr, 75, 225, 5055, 2175},
 
     // Check2 comes before the two option buttons, which are stacked over it.
     {K::Frame, "Frame5", nullptr, "Automation:", nullptr, nullptr, 5325, 3900, 6375, 600},
@@ -64,7 +66,7 @@ constexpr ControlSpec controls[] = {
     {K::FieldLabel, "text4", "Frame1", nullptr, nullptr, nullptr, 120, 975, 6120, 260},
     {K::Label, "Label4", "Frame1", "Name to address messages to:", nullptr, nullptr, 105, 1245, 2805, 210},
     {K::FieldLabel, "text5", "Frame1", nullptr, nullptr, nullptr, 120, 1425, 6120, 260},
-    {K::Placeholder, "Data1", "Frame1", nullptr, nullptr, nullptr, 150, 1785, 3795, 345},
+    {K::Navigator, "Data1", "Frame1", nullptr, nullptr, nullptr, 150, 1785, 3795, 345},
     {K::Button, "Command9", "Frame1", "&Edit field", nullptr, nullptr, 4005, 1800, 1005, 330},
     {K::Button, "Command10", "Frame1", "Refresh DB", nullptr, nullptr, 5115, 1800, 1185, 330},
 
@@ -225,10 +227,10 @@ void frmMain::findControls()
     const QWidget *client = centralWidget();
     for (int i = 0; i < 4; ++i)
         Command6[i] = control<QToolButton>(client, qPrintable(QStringLiteral("Command6(%1)").arg(i)));
-    Data2 = control<QWidget>(client, "Data2");
+    Data2 = control<RecordNavigator>(client, "Data2");
     text1 = control<QPlainTextEdit>(client, "text1");
     Frame2 = control<QGroupBox>(client, "Frame2");
-    Text2 = control<QPlainTextEdit>(client, "Text2");
+    Text2 = control<ExactTextEdit>(client, "Text2");
     Frame5 = control<QGroupBox>(client, "Frame5");
     Check1 = control<QCheckBox>(client, "Check1");
     Check2 = control<QCheckBox>(client, "Check2");
@@ -248,7 +250,7 @@ void frmMain::findControls()
     text4 = control<QLabel>(client, "text4");
     Label4 = control<QLabel>(client, "Label4");
     text5 = control<QLabel>(client, "text5");
-    Data1 = control<QWidget>(client, "Data1");
+    Data1 = control<RecordNavigator>(client, "Data1");
     Command9 = control<QPushButton>(client, "Command9");
     Command10 = control<QPushButton>(client, "Command10");
     Frame4 = control<QGroupBox>(client, "Frame4");

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class ExactTextEdit;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -16,6 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QToolButton;
+class RecordNavigator;
 
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
@@ -39,11 +41,11 @@ public:
     // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
     // (2) "Goto this URL", (3) "Check the page for existing code".
     QToolButton *Command6[4] = {};
-    QWidget *Data2 = nullptr;           // the template cursor's navigator
+    RecordNavigator *Data2 = nullptr;   // the template cursor's navigator
     QPlainTextEdit *text1 = nullptr;    // the page box
 
     QGroupBox *Frame2 = nullptr;
-    QPlainTextEdit *Text2 = nullptr;    // the code box
+    ExactTextEdit *Text2 = nullptr;     // the code box
 
     QGroupBox *Frame5 = nullptr;        // "Automation:"
     QCheckBox *Check1 = nullptr;        // "Auto-Check Links"
@@ -68,7 +70,8 @@ public:
     QLabel *text4 = nullptr;            // its e-mail address
     QLabel *Label4 = nullptr;
     QLabel *text5 = nullptr;            // its name
-    QWidget *Data1 = nullptr;           // the partner cursor's navigator
+    RecordNavigator *Data1 = nullptr;   // the partner cursor's navigator; its caption is
+                                        // the record caption "Record: 3/12"
     QPushButton *Command9 = nullptr;    // "&Edit field"
     QPushButton *Command10 = nullptr;   // "Refresh DB"
 

@@ -11,12 +11,14 @@
 
 #include <cstdio>
 
+#include "app/exacttextedit.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/formbuilder.h"
 #include "app/frmmain.h"
 #include "app/frmstop.h"
 #include "app/om.h"
+#include "store/recordnavigator.h"
 
 namespace {
 
@@ -25,10 +27,11 @@ void fillMainWindow(frmMain &window)
     window.text1->setPlainText(QStringLiteral(
         "<html><head><title>Partners</title></head>\n<body>\n"
         "<a href=\"https://www.quillox.example/\">Quillox link checker</a>\n</body></html>"));
-    window.Text2->setPlainText(QStringLiteral("<a href=\"https://www.quillox.example/\">Quillox</a>"));
+    window.Text2->setExactText(QStringLiteral("<a href=\"https://www.quillox.example/\">Quillox</a>"));
     window.text3->setText(QStringLiteral("http://www.partner.example/links.html"));
     window.text4->setText(QStringLiteral("webmaster@partner.example"));
     window.text5->setText(QStringLiteral("Pat Partner"));
+    window.Data1->setCaption(QStringLiteral("Record: 3/12"));
     window.rtf->setText(QStringLiteral("Database updated...."));
     window.Check3->setChecked(true);
     window.ProgressBar1->setValue(40);
