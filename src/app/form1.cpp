@@ -5,7 +5,6 @@
 
 #include "app/formbuilder.h"
 #include "app/runstate.h"
-#include "app/twips.h"
 
 namespace {
 
@@ -38,9 +37,7 @@ Form1::Answer Form1::ask(QWidget *owner)
 Form1::Form1(QWidget *owner)
     : QDialog(owner)
 {
-    setWindowTitle(QStringLiteral("Notify"));
-    setFont(formFont());
-    buildControls(this, controls);
+    buildDialog(this, QStringLiteral("Notify"), controls, {clientWidth, clientHeight});
     Image1 = control<QLabel>(this, "Image1");
     Label1 = control<QLabel>(this, "Label1");
     Command1 = control<QPushButton>(this, "Command1");
@@ -49,7 +46,6 @@ Form1::Form1(QWidget *owner)
     setTextColor(Label1, statusRed);
     connect(Command1, &QPushButton::clicked, this, &Form1::command1Clicked);
     connect(Command2, &QPushButton::clicked, this, &Form1::command2Clicked);
-    setFixedSize(twipsSize(clientWidth, clientHeight));
     centreOnScreen(this);
 }
 

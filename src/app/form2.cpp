@@ -8,7 +8,6 @@
 #include <QStyle>
 
 #include "app/formbuilder.h"
-#include "app/twips.h"
 
 namespace {
 
@@ -55,9 +54,7 @@ void Form2::showReport(QWidget *owner)
 Form2::Form2(QWidget *owner)
     : QDialog(owner)
 {
-    setWindowTitle(QStringLiteral("Quillox Report"));
-    setFont(formFont());
-    buildControls(this, controls);
+    buildDialog(this, QStringLiteral("Quillox Report"), controls, {clientWidth, clientHeight});
     Label1 = control<QLabel>(this, "Label1");
     Label2 = control<QLabel>(this, "Label2");
     List1 = control<QListWidget>(this, "List1");
@@ -81,7 +78,6 @@ Form2::Form2(QWidget *owner)
     fitColumnToView();
 
     connect(Command1, &QPushButton::clicked, this, &Form2::close);
-    setFixedSize(twipsSize(clientWidth, clientHeight));
 }
 
 int Form2::addRow(const QString &text)

@@ -17,6 +17,8 @@
 #include "app/twips.h"
 #include "store/recordnavigator.h"
 
+// The bundled pictures live in a static library: their resource must be registered by
+// hand, from outside any namespace.
 static void initPictures()
 {
     Q_INIT_RESOURCE(icons);
@@ -66,18 +68,12 @@ QToolButton *newPictureButton(const ControlSpec &spec, QWidget *parent)
     return button;
 }
 
-QGroupBox *newFrame(const ControlSpec &spec, QWidget *parent)
-{
-    auto *frame = new QGroupBox(QString::fromLatin1(spec.caption), parent);
-    return frame;
-}
-
 QWidget *newControl(const ControlSpec &spec, QWidget *parent)
 {
     const QString caption = QString::fromLatin1(spec.caption);
     switch (spec.kind) {
     case ControlKind::Frame:
-        return newFrame(spec, parent);
+        return new QGroupBox(caption, parent);
     case ControlKind::Label:
         return newLabel(spec, parent);
     case ControlKind::FieldLabel:
@@ -123,6 +119,15 @@ void buildControls(QWidget *client, std::span<const ControlSpec> table)
         if (spec.toolTip)
             widget->setToolTip(QString::fromLatin1(spec.toolTip));
     }
+}
+
+void buildDialog(QWidget *dialog, const QString &caption, std::span<const ControlSpec> table,
+                 QSize clientTwips)
+{
+    dialog->setWindowTitle(caption);
+    dialog->setFont(formFont());
+    buildControls(dialog, table);
+    dialog->setFixedSize(twipsSize(clientTwips.width(), clientTwips.height()));
 }
 
 QFont formFont()

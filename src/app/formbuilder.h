@@ -41,6 +41,9 @@ struct ControlSpec
 
 // Creates the controls of the table inside client.
 void buildControls(QWidget *client, std::span<const ControlSpec> table);
+// A fixed-size dialog: its caption, the form font, its controls and its client area size.
+void buildDialog(QWidget *dialog, const QString &caption, std::span<const ControlSpec> table,
+                 QSize clientTwips);
 
 template<class T>
 T *control(const QWidget *client, const char *name)

@@ -302,6 +302,7 @@ void frmMain::styleControls()
 
     // A downloaded page can be one line of megabytes: wrapping it would take minutes.
     text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Page source is read at length: a fixed font a size up from the captions.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(formFont().pointSize() + 1);
     text1->setFont(fixed);

@@ -5,7 +5,6 @@
 
 #include "app/formbuilder.h"
 #include "app/runstate.h"
-#include "app/twips.h"
 
 namespace {
 
@@ -29,16 +28,13 @@ enum StopButton { ThisUrl = 0, AllUrls = 1, Cancel = 2 };
 frmStop::frmStop(QWidget *owner)
     : QDialog(owner)
 {
-    setWindowTitle(QStringLiteral("Downloads"));
-    setFont(formFont());
-    buildControls(this, controls);
+    buildDialog(this, QStringLiteral("Downloads"), controls, {clientWidth, clientHeight});
     Image1 = control<QLabel>(this, "Image1");
     Label1 = control<QLabel>(this, "Label1");
     for (int i = 0; i < 3; ++i) {
         Command1[i] = control<QPushButton>(this, qPrintable(QStringLiteral("Command1(%1)").arg(i)));
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { command1Clicked(i); });
     }
-    setFixedSize(twipsSize(clientWidth, clientHeight));
     centreOnScreen(this);
 }
 

@@ -12,7 +12,6 @@
 #include "app/dialogseam.h"
 #include "app/formbuilder.h"
 #include "app/makersite.h"
-#include "app/twips.h"
 
 namespace {
 
@@ -52,9 +51,7 @@ om::om(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                          | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("About....."));
-    setFont(formFont());
-    buildControls(this, controls);
+    buildDialog(this, QStringLiteral("About....."), controls, {clientWidth, clientHeight});
     Image1 = control<QLabel>(this, "Image1");
     Label2 = control<QLabel>(this, "Label2");
     Label3 = control<QLabel>(this, "Label3");
@@ -81,7 +78,6 @@ om::om(QWidget *owner)
     lblURL->installEventFilter(this);
 
     connect(Command2, &QPushButton::clicked, this, &om::close);
-    setFixedSize(twipsSize(clientWidth, clientHeight));
     centreOnScreen(this);
 }
 
