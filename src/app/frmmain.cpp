@@ -164,6 +164,7 @@ frmMain::frmMain(QWidget *parent)
     setInitialStates();
     connectControls();
     connectMenus();
+    bindPartners();
     // The given size is that of the client area; the menu bar comes on top of it.
     resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());
     move(twips(windowLeft), twips(windowTop));
@@ -476,7 +477,6 @@ void frmMain::cmdStopClicked() {}
 void frmMain::command1Clicked() {}
 void frmMain::command8Clicked() {}
 void frmMain::command9Clicked() {}
-void frmMain::command10Clicked() {}
 void frmMain::timer1Tick() {}
 void frmMain::mnuGotoUrlClicked() {}
 void frmMain::mnuCheckClicked() {}
@@ -485,7 +485,6 @@ void frmMain::mnuCutClicked() {}
 void frmMain::mnuCopyClicked() {}
 void frmMain::mnuPasteClicked() {}
 void frmMain::mnuEditDatabaseClicked() {}
-void frmMain::mnusendClicked() {}
 void frmMain::mnuCustomizeClicked() {}
 void frmMain::mnuViewLogClicked() {}
 void frmMain::mnuDeleteLogClicked() {}

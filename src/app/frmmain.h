@@ -4,7 +4,11 @@
 
 #include <functional>
 
+#include "mail/composerhost.h"
+
+class Cursor;
 class ExactTextEdit;
+class FieldBinder;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -22,7 +26,7 @@ class RecordNavigator;
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
 // read the controls directly, so they are public and named as the window's controls.
-class frmMain final : public QMainWindow
+class frmMain final : public QMainWindow, public ComposerHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -30,6 +34,33 @@ class frmMain final : public QMainWindow
 public:
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
+
+    // The start of the program before the window is shown: the link database, the
+    // template, the settings, the first partner. False when the user chose to quit
+    // while no settings file could be written.
+    bool startup();
+
+    // The cursors behind Data1 (the partners) and Data2 (the templates), and the
+    // labels and code box bound to the current partner.
+    Cursor *partners = nullptr;
+    Cursor *templates = nullptr;
+    FieldBinder *partnerFields = nullptr;
+
+    // Records a verdict on the current partner: done, and datechecked as date,
+    // separator (" ; " for a check, "; " after a notification) and time. The status
+    // line then reads "Database updated...." or, when the store refused, its reason.
+    bool markPartner(const QString &done, const QString &separator);
+    // "Record: 3/12"; left as it was for an empty selection.
+    void setRecordCaption();
+
+    // What the mail composer needs from the main window.
+    QString partnerEmail() const override;
+    QString partnerCode() const override;
+    qint64 partnerRow() const override;
+    bool markPartner(qint64 row, const QString &done, const QString &datechecked,
+                     QString *error) override;
+    void setStatus(const QString &text) override;
+    void composerClosed() override;
 
     // Ends the process once the user confirmed the exit question. The real one ends it
     // at once, even from inside a handler that lets events run, so that nothing resumes
@@ -125,6 +156,8 @@ private:
     void connectControls();
     void connectMenus();
     bool confirmEnd();
+    void bindPartners();
+    void partnersMoved();
 
     // One handler per command; those that do nothing yet are wired by later work.
     void command6Clicked(int index);

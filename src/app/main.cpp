@@ -12,6 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(pictureIcon(QStringLiteral("quillox")));
     setAppFolder(QCoreApplication::applicationDirPath());
     frmMain window;
+    if (!window.startup())
+        return 0;
     window.show();
     return QApplication::exec();
 }
