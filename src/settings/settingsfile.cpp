@@ -160,13 +160,19 @@ QString writeSettingsFile(const QString &path, const QByteArray &bytes)
     // Every other file of the program is opened and closed inside one operation, so
     // none is open here. The new content goes to a temporary file that replaces the
     // old one only once it is complete.
+    // Unbuffered, because a buffered QFileDevice takes a short write (a disk that fills
+    // up mid-way) for success; writing the rest again brings out the system's reason.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        done += written;
     }
     if (!file.commit())
         return file.errorString();
