@@ -57,6 +57,7 @@ frmOptions *frmOptions::open(QWidget *parent, const std::function<void(frmOption
         if (onCreated)
             onCreated(dialog);
         dialog->show();
+        return dialog;
     }
     dialog->raise();
     dialog->activateWindow();
