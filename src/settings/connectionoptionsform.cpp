@@ -43,9 +43,9 @@ void ConnectionOptionsForm::buildControls()
     UserName = addBox(this, "UserName", 4860, 495);
     Email = addBox(this, "Email", 4845, 855);
 
-    addBoxLabel(this, QStringLiteral("POP Host:"), PopHost, 60);
-    addBoxLabel(this, QStringLiteral("User Name:"), PopUserName, 60);
-    addBoxLabel(this, QStringLiteral("Password:"), PopPassword, 60);
+    addBoxLabel(this, QStringLiteral("POP Host:"), PopHost, 0);
+    addBoxLabel(this, QStringLiteral("User Name:"), PopUserName, 0);
+    addBoxLabel(this, QStringLiteral("Password:"), PopPassword, 0);
     addBoxLabel(this, QStringLiteral("SMTP Host:"), SmtpHost, 3480);
     addBoxLabel(this, QStringLiteral("From Name:"), UserName, 3480);
     addBoxLabel(this, QStringLiteral("E-Mail address:"), Email, 3480);

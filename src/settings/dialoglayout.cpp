@@ -25,7 +25,7 @@ QLabel *addBoxLabel(QWidget *parent, const QString &caption, QLineEdit *box, int
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QRect boxPlace = box->geometry();
     const int left = twips(leftTwips);
-    label->setGeometry(left, boxPlace.y(), boxPlace.x() - left - 4, boxPlace.height());
+    label->setGeometry(left, boxPlace.y(), boxPlace.x() - left - 3, boxPlace.height());
     label->setBuddy(box);
     return label;
 }

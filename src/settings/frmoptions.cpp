@@ -117,9 +117,9 @@ void frmOptions::buildConnectionTab()
     Text1 = new QLineEdit(frame);
     Text1->setObjectName(QStringLiteral("Text1"));
     placeTwips(Text1, 1845, 375, 810, 345);
-    auto *label = new QLabel(QStringLiteral("Connection Timeout:"), frame);
-    label->move(twips(225), twips(420));
-    label->setBuddy(Text1);
+    // The caption starts at 225 twips in the old layout; right-aligned against the box,
+    // it also fits where the font is wider than the old one.
+    addBoxLabel(frame, QStringLiteral("Connection Timeout:"), Text1, 0);
 }
 
 void frmOptions::buildLoggingTab()

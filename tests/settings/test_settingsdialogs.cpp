@@ -159,10 +159,10 @@ private slots:
         whenShown<ConnectionOptionsForm>([&](ConnectionOptionsForm *first) {
             firstBoxes = placeholderBoxes(first);
             title = first->windowTitle();
-            first->Cancel->click();
+            QTest::mouseClick(first->Cancel, Qt::LeftButton);
             whenShown<ConnectionOptionsForm>([&](ConnectionOptionsForm *second) {
                 secondBoxes = placeholderBoxes(second);
-                second->Ok->click();
+                QTest::mouseClick(second->Ok, Qt::LeftButton);
             });
         });
         LoggingMarks setMarks{true, true, true, true, true};
