@@ -6,6 +6,7 @@
 #include "app/dialogseam.h"
 #include "settings/appsettings.h"
 #include "settings/dialoglayout.h"
+#include "settings/mailboxes.h"
 #include "settings/settingsio.h"
 
 namespace {
@@ -75,36 +76,31 @@ void ConnectionOptionsForm::buildControls()
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+MailBoxes ConnectionOptionsForm::boxes() const
+{
+    return {PopHost, PopUserName, PopPassword, SmtpHost, Email, UserName};
+}
+
 void ConnectionOptionsForm::fillFromSettings()
 {
-    const AppSettings &settings = appSettings();
-    PopHost->setText(settings.popHost);
-    PopUserName->setText(settings.popUserName);
-    PopPassword->setText(settings.popPassword);
-    SmtpHost->setText(settings.smtpHost);
-    Email->setText(settings.senderEmail);
-    UserName->setText(settings.senderName);
+    showMailSettings(boxes(), appSettings());
 }
 
 void ConnectionOptionsForm::showPlaceholders()
 {
-    PopHost->setText(QStringLiteral("pop.mail.example.invalid"));
-    PopUserName->setText(QStringLiteral("fpginmfokrnppor"));
-    PopPassword->setText(QStringLiteral("enterpwdhere"));
-    SmtpHost->setText(QStringLiteral("smtp.mail.example.invalid"));
-    Email->setText(QStringLiteral("your.name@example.com"));
-    UserName->setText(QStringLiteral("username"));
+    AppSettings placeholders;
+    placeholders.popHost = QStringLiteral("pop.mail.example.invalid");
+    placeholders.popUserName = QStringLiteral("fpginmfokrnppor");
+    placeholders.popPassword = QStringLiteral("enterpwdhere");
+    placeholders.smtpHost = QStringLiteral("smtp.mail.example.invalid");
+    placeholders.senderEmail = QStringLiteral("your.name@example.com");
+    placeholders.senderName = QStringLiteral("username");
+    showMailSettings(boxes(), placeholders);
 }
 
 void ConnectionOptionsForm::onOk()
 {
-    AppSettings &settings = appSettings();
-    settings.popHost = PopHost->text();
-    settings.popUserName = PopUserName->text();
-    settings.popPassword = PopPassword->text();
-    settings.smtpHost = SmtpHost->text();
-    settings.senderEmail = Email->text();
-    settings.senderName = UserName->text();
+    takeMailSettings(boxes(), appSettings());
     popPasswordState().known = true;    // what the user accepted in the box
 
     // Quillox cannot start without its settings: a failed write is retried until it

@@ -5,6 +5,7 @@
 class QLabel;
 class QPushButton;
 class SelectAllLineEdit;
+struct MailBoxes;
 
 // "Connection Options": the first-run dialog, shown while no settings file can be read.
 // Ok saves the six boxes; Cancel and the close box leave everything as it was.
@@ -30,6 +31,7 @@ public:
 
 private:
     void buildControls();
+    MailBoxes boxes() const;
     void fillFromSettings();
     void showPlaceholders();
     void onOk();

@@ -10,6 +10,7 @@
 #include "app/dialogseam.h"
 #include "settings/appsettings.h"
 #include "settings/dialoglayout.h"
+#include "settings/mailboxes.h"
 #include "settings/settingsio.h"
 
 namespace {
@@ -163,15 +164,15 @@ void frmOptions::buildButtons()
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+MailBoxes frmOptions::boxes() const
+{
+    return {PopHost, PopUserName, PopPassword, SmtpHost, Email, UserName};
+}
+
 void frmOptions::fillFromSettings()
 {
     const AppSettings &settings = appSettings();
-    PopHost->setText(settings.popHost);
-    PopUserName->setText(settings.popUserName);
-    PopPassword->setText(settings.popPassword);
-    SmtpHost->setText(settings.smtpHost);
-    Email->setText(settings.senderEmail);
-    UserName->setText(settings.senderName);
+    showMailSettings(boxes(), settings);
     Text1->setText(QString::number(settings.connectionTimeout));
     for (int i = 0; i < 5; ++i)
         Check1[i]->setChecked(settings.*loggingFields[i] == 1);
@@ -188,17 +189,12 @@ bool frmOptions::takeIntoSettings()
         Text1->setFocus();
         return false;
     }
-    AppSettings &settings = appSettings();
-    settings.popHost = PopHost->text();
-    settings.popUserName = PopUserName->text();
     // After a failed store read the box holds no real password; only one the user
     // typed may replace the stored one.
     if (PopPassword->isModified())
         popPasswordState().known = true;
-    settings.popPassword = PopPassword->text();
-    settings.smtpHost = SmtpHost->text();
-    settings.senderEmail = Email->text();
-    settings.senderName = UserName->text();
+    AppSettings &settings = appSettings();
+    takeMailSettings(boxes(), settings);
     settings.connectionTimeout = *timeout;
     for (int i = 0; i < 5; ++i)
         settings.*loggingFields[i] = Check1[i]->isChecked() ? 1 : 0;

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class SelectAllLineEdit;
+struct MailBoxes;
 
 // "Options": edits AppSettings after the first start. Not modal; created on each
 // opening and destroyed when one of its three buttons closes it.
@@ -56,6 +57,7 @@ private:
     void buildConnectionTab();
     void buildLoggingTab();
     void buildButtons();
+    MailBoxes boxes() const;
     void fillFromSettings();
     bool takeIntoSettings();
     void save(bool apply);

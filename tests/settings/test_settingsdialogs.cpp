@@ -12,6 +12,7 @@
 #include "appfixture.h"
 #include "scripteddialogs.h"
 #include "settings/appsettings.h"
+#include "settingsfixture.h"
 #include "settings/connectionoptionsform.h"
 #include "settings/dialoglayout.h"
 #include "settings/frmoptions.h"
@@ -20,14 +21,6 @@
 Q_DECLARE_METATYPE(LoggingMarks)
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(SETTINGS_FIXTURES "/%1/quillox.ini").arg(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 const QByteArray placeholderTexts = "pop.mail.example.invalid\r\nfpginmfokrnppor\r\n\r\n"
                                     "smtp.mail.example.invalid\r\nyour.name@example.com\r\n"
@@ -137,10 +130,10 @@ private slots:
             + " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n" << LoggingMarks{};
         QTest::newRow("empty file") << QByteArray("") << placeholderTexts
             + " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n" << LoggingMarks{};
-        QTest::newRow("eleven values") << fixture("eleven-values") << placeholderTexts
+        QTest::newRow("eleven values") << settingsFixture("eleven-values") << placeholderTexts
             + " 60 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n"
             << LoggingMarks{true, true, true, true, false};
-        QTest::newRow("value above 32767") << fixture("out-of-range") << placeholderTexts
+        QTest::newRow("value above 32767") << settingsFixture("out-of-range") << placeholderTexts
             + " 60 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
             << LoggingMarks{true, false, false, false, false};
     }
@@ -189,7 +182,7 @@ private slots:
     {
         AppFixture app;
         ScriptedDialogs dialogs;
-        app.writeFile("quillox.ini", fixture("old-windows-1252"));
+        app.writeFile("quillox.ini", settingsFixture("old-windows-1252"));
         LoggingMarks marks;
         QCOMPARE(LoadSettings(nullptr, [&](const LoggingMarks &m) { marks = m; }),
                  LoadSettingsOutcome::Loaded);

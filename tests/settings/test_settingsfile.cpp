@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "settings/settingsfile.h"
+#include "settingsfixture.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ QStringList valuesOf(const AppSettings &s, const SettingsParse &parse)
         out << QString::number(n);
     out << parse.clearTextPassword;
     return out;
-}
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(SETTINGS_FIXTURES "/%1/quillox.ini").arg(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no fixture %s", qPrintable(name));
-    return file.readAll();
 }
 
 const QByteArray sixTexts =
@@ -58,14 +51,14 @@ private slots:
         const int tooShort = int(SettingsReadStatus::TooShort);
         const int outOfRange = int(SettingsReadStatus::OutOfRange);
 
-        QTest::newRow("first run, 13 lines") << fixture("first-run") << read
+        QTest::newRow("first run, 13 lines") << settingsFixture("first-run") << read
                                              << expected({0, 0, 0, 0, 0, 0});
-        QTest::newRow("Options OK, typed line 7") << fixture("options-ok") << read
+        QTest::newRow("Options OK, typed line 7") << settingsFixture("options-ok") << read
                                                   << expected({60, 1, 1, 1, 1, 1});
-        QTest::newRow("LF line ends") << fixture("lf-only") << read
+        QTest::newRow("LF line ends") << settingsFixture("lf-only") << read
                                       << expected({60, 1, 0, 0, 0, 1});
         QTest::newRow("lone CR line ends")
-            << QByteArray(fixture("lf-only")).replace('\n', '\r') << read
+            << QByteArray(settingsFixture("lf-only")).replace('\n', '\r') << read
             << expected({60, 1, 0, 0, 0, 1});
         QTest::newRow("last line without line end")
             << sixTexts + " 5 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1" << read
@@ -88,7 +81,7 @@ private slots:
             << QStringList{"  pop.example.invalid ", " user", "smtp\t", "a@b.example", "  ",
                            "0", "0", "0", "0", "0", "0", ""};
         QTest::newRow("clear-text password in line 3, Windows-1252")
-            << fixture("old-windows-1252") << read
+            << settingsFixture("old-windows-1252") << read
             << QStringList{"pop.example.invalid", "Jürgen", "smtp.example.invalid",
                            "me@example.com", "Jürgen Müller €", "30", "1", "0", "1", "0", "1",
                            "old secret"};
@@ -97,12 +90,12 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << tooShort
                                     << QStringList{"", "", "", "", "", "0", "0", "0", "0", "0",
                                                    "0", ""};
-        QTest::newRow("eleven values") << fixture("eleven-values") << tooShort
+        QTest::newRow("eleven values") << settingsFixture("eleven-values") << tooShort
                                        << expected({60, 1, 1, 1, 1, 0});
         QTest::newRow("CR LF after the eleventh value only")
             << sixTexts + " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" << tooShort
             << expected({1, 1, 1, 1, 1, 0});
-        QTest::newRow("value above 32767") << fixture("out-of-range") << outOfRange
+        QTest::newRow("value above 32767") << settingsFixture("out-of-range") << outOfRange
                                            << expected({60, 1, 0, 0, 0, 0});
         QTest::newRow("value below -32768")
             << sixTexts + "-32769\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" << outOfRange
@@ -239,7 +232,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("quillox.ini");
-        const QByteArray old = fixture("first-run");
+        const QByteArray old = settingsFixture("first-run");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
         file.close();
