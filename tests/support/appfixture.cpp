@@ -18,6 +18,8 @@ void bind(sqlite3_stmt *stmt, const QVariantList &params)
         const QVariant &v = params.at(i);
         if (v.isNull()) {
             sqlite3_bind_null(stmt, i + 1);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
         } else {
             const QByteArray text = v.toString().toUtf8();
             sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);

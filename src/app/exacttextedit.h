@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A multi-line text box that hands back exactly the text it was given (CR LF, a lone LF
+// or a lone CR kept as they are) until the user edits it. Qt's text box keeps its own
+// line breaks, so the exact text is kept beside it; text the user types gets CR LF line
+// breaks, as partners' pages and the database expect.
+class ExactTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit ExactTextEdit(QWidget *parent = nullptr);
+
+    void setExactText(const QString &text);     // shown; counts as not edited
+    QString exactText() const;
+    bool isUserModified() const;
+    void setUserModified(bool modified);        // a command that fills the box counts as an edit
+
+    // Position in the shown text of a position in exactText().
+    int displayPosition(int exactPosition) const;
+    // Selects length characters of exactText() starting at exactPosition.
+    void selectExact(int exactPosition, int length);
+
+private:
+    bool typedInto() const;
+
+    QString m_exact;
+    bool m_filledByCommand = false;
+};

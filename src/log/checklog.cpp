@@ -1,0 +1,133 @@
+#include "log/checklog.h"
+
+#include <QFile>
+
+#include "app/appfolder.h"
+#include "app/runstate.h"
+#include "app/textfile.h"
+#include "settings/appsettings.h"
+
+namespace {
+
+const QString separatorLine(78, QLatin1Char('*'));
+
+// Writes one line at a time straight to the file, so that a full disk stops the entry
+// at the first line that does not fit and everything before it is already on disk.
+class LogAppender
+{
+public:
+    explicit LogAppender(const QString &path) : m_file(path)
+    {
+        m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    }
+
+    bool ok() const { return m_ok; }
+
+    void line(const QString &text)
+    {
+        if (!m_ok)
+            return;
+        const QByteArray bytes = encodeLocalText(text + QStringLiteral("\r\n"));
+        m_ok = m_file.write(bytes) == bytes.size();
+    }
+
+private:
+    QFile m_file;
+    bool m_ok = false;
+};
+
+QString checkDateLine(const Clock &clock)
+{
+    const QDateTime when = clock();
+    return QStringLiteral("Check date: ") + checkDateText(when) + QStringLiteral(";  ")
+           + checkTimeText(when);
+}
+
+void writeVerdict(LogAppender &log, const QString &page, const QString &verdict,
+                  const Clock &clock)
+{
+    log.line(page);
+    log.line(checkDateLine(clock));
+    log.line(verdict);
+}
+
+// " on: 03-14-2001", " at:10:22:05", " on: 03-14-2001;  10:22:05" or nothing.
+QString mailStampSuffix(const AppSettings &options, const Clock &clock)
+{
+    const bool date = options.logDateStamp == 1;
+    const bool time = options.logTimeStamp == 1;
+    if (!date && !time)
+        return {};
+    const QDateTime when = clock();
+    if (date && time)
+        return QStringLiteral(" on: ") + checkDateText(when) + QStringLiteral(";  ")
+               + checkTimeText(when);
+    if (date)
+        return QStringLiteral(" on: ") + checkDateText(when);
+    return QStringLiteral(" at:") + checkTimeText(when);
+}
+
+// With both stamps off the unstamped mail status is written whatever "Mail Status" says;
+// with a stamp on it is written only when "Mail Status" is on.
+bool wantsMailStatus(const AppSettings &options)
+{
+    return options.logMailStatus == 1
+           || (options.logDateStamp != 1 && options.logTimeStamp != 1);
+}
+
+void writeMailStatus(LogAppender &log, const RunState &run, const AppSettings &options,
+                     const QString &page, const QString &email, const Clock &clock)
+{
+    log.line(page);
+    // A partner whose page was not downloaded has not been notified either.
+    if (run.mailDeclined == 1 || run.pendingTimeout == 1) {
+        log.line(QStringLiteral("STATUS: No Mail sent!"));
+        return;
+    }
+    log.line(QStringLiteral("STATUS: Mail sent to: ") + email + mailStampSuffix(options, clock));
+}
+
+}
+
+QString checkLogPath()
+{
+    return appFile(QStringLiteral("quillox.log"));
+}
+
+bool WriteCheckLog(const RunState &run, const AppSettings &options, const QString &page,
+                   const QString &email, const Clock &clock, const QString &logPath)
+{
+    LogAppender log(logPath);
+    // "Found Links" governs both verdicts of a downloaded page, "Unfound Links" the
+    // pages that could not be downloaded.
+    if (options.logFoundLinks == 1 && run.pendingFound == 1)
+        writeVerdict(log, page, QStringLiteral("STATUS: Checked and Cleared"), clock);
+    if (options.logFoundLinks == 1 && run.pendingNotFound == 1)
+        writeVerdict(log, page, QStringLiteral("STATUS: Code NOT found in Page"), clock);
+    if (options.logUnfoundLinks == 1 && run.pendingTimeout == 1)
+        writeVerdict(log, page,
+                     QStringLiteral("STATUS: Quillox time out. Host not responded or Link not found."),
+                     clock);
+    if (wantsMailStatus(options))
+        writeMailStatus(log, run, options, page, email, clock);
+    log.line(separatorLine);
+    return log.ok();
+}
+
+bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page,
+                      const QString &email, const std::function<void(const QString &)> &setStatus)
+{
+    setStatus(QStringLiteral("Writing status to log file"));
+    const bool written = WriteCheckLog(run, options, page, email);
+    if (written)
+        setStatus(QString());
+    clearPendingLogEvents(run);
+    return written;
+}
+
+void clearPendingLogEvents(RunState &run)
+{
+    run.pendingFound = 0;
+    run.pendingNotFound = 0;
+    run.pendingTimeout = 0;
+}

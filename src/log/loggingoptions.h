@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "settings/appsettings.h"
+
+// The five switches of the "Logging options" menu, each mirroring one field of
+// AppSettings (1 on, 0 off), in menu order.
+struct LoggingOption
+{
+    const char *objectName;     // the menu entry's name, e.g. "mnuunfound"
+    const char *caption;        // "Unfound Links"
+    qint16 AppSettings::*field; // &AppSettings::logUnfoundLinks
+};
+
+const QList<LoggingOption> &loggingOptions();
+
+bool isLoggingOptionOn(const AppSettings &settings, const LoggingOption &option);
+void setLoggingOption(AppSettings &settings, const LoggingOption &option, bool on);

@@ -1,0 +1,320 @@
+#include "store/cursor.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include "store/linkdatabase.h"
+
+namespace {
+
+// "Select * from [links]  where [done]='P'" -> "select rowid from [links]  where [done]='P'"
+const QRegularExpression &selectAll()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+(\\[([^\\]]+)\\]|(\\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
+           + QLatin1Char('"');
+}
+
+}
+
+Cursor::Cursor(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void Cursor::setDatabase(const QString &path)
+{
+    m_database = path;
+    m_currentLoaded = -1;
+}
+
+void Cursor::setQuery(const QString &text, const QVariantList &values)
+{
+    m_query = text;
+    m_values = values;
+    const QRegularExpressionMatch match = selectAll().match(text);
+    if (match.hasMatch()) {
+        m_table = match.captured(2).isEmpty() ? match.captured(3) : match.captured(2);
+        m_rowQuery = QStringLiteral("select rowid from ") + text.mid(match.capturedLength(0) - match.capturedLength(1));
+    } else if (QRegularExpression(QStringLiteral("^\\w+$")).match(text.trimmed()).hasMatch()) {
+        // A bare table name as the record source: the whole table.
+        m_table = text.trimmed();
+        m_rowQuery = QStringLiteral("select rowid from ") + quotedName(m_table);
+    } else {
+        m_table.clear();
+        m_rowQuery.clear();
+    }
+}
+
+bool Cursor::fail(const QString &message)
+{
+    m_error = message;
+    emit dataError(message);
+    return false;
+}
+
+bool Cursor::reread()
+{
+    emit aboutToLeave();
+    cancelUpdate();
+    m_rows.clear();
+    m_index = -1;
+    m_currentLoaded = -1;
+    m_columns.clear();
+    bool ok = true;
+    if (m_rowQuery.isEmpty()) {
+        ok = fail(QStringLiteral("The query \"%1\" cannot be run.").arg(m_query));
+    } else {
+        QSqlDatabase db = LinkDatabase::connection(m_database);
+        if (!db.isOpen()) {
+            ok = fail(LinkDatabase::openError(m_database));
+        } else {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.prepare(m_rowQuery)) {
+                ok = fail(q.lastError().text());
+            } else {
+                for (const QVariant &v : std::as_const(m_values))
+                    q.addBindValue(v);
+                if (!q.exec()) {
+                    ok = fail(q.lastError().text());
+                } else {
+                    while (q.next())
+                        m_rows.append(q.value(0).toLongLong());
+                    const QSqlRecord columns = db.record(m_table);
+                    for (int i = 0; i < columns.count(); ++i)
+                        m_columns << columns.fieldName(i);
+                }
+            }
+        }
+    }
+    m_index = 0;
+    emit moved();
+    return ok;
+}
+
+bool Cursor::setIndex(int index)
+{
+    emit aboutToLeave();
+    cancelUpdate();
+    m_index = qBound(-1, index, int(m_rows.size()));
+    emit moved();
+    return true;
+}
+
+bool Cursor::moveFirst()
+{
+    if (m_rows.isEmpty())
+        return fail(QStringLiteral("No current record."));
+    return setIndex(0);
+}
+
+bool Cursor::moveLast()
+{
+    if (m_rows.isEmpty())
+        return fail(QStringLiteral("No current record."));
+    return setIndex(int(m_rows.size()) - 1);
+}
+
+bool Cursor::moveNext()
+{
+    if (atEnd())
+        return fail(QStringLiteral("No current record."));
+    return setIndex(m_index + 1);
+}
+
+bool Cursor::movePrevious()
+{
+    if (atStart())
+        return fail(QStringLiteral("No current record."));
+    return setIndex(m_index - 1);
+}
+
+bool Cursor::moveTo(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return fail(QStringLiteral("No current record."));
+    return setIndex(index);
+}
+
+bool Cursor::moveToRow(qint64 rowId)
+{
+    const int index = int(m_rows.indexOf(rowId));
+    if (index < 0)
+        return fail(QStringLiteral("The record is not in this selection."));
+    return setIndex(index);
+}
+
+bool Cursor::atEnd() const
+{
+    return m_rows.isEmpty() || m_index >= m_rows.size();
+}
+
+bool Cursor::atStart() const
+{
+    return m_rows.isEmpty() || m_index < 0;
+}
+
+void Cursor::loadCurrent() const
+{
+    const qint64 id = currentRowId();
+    if (id == m_currentLoaded)
+        return;
+    m_current = QSqlRecord();
+    m_currentLoaded = id;
+    if (id < 0)
+        return;
+    QSqlQuery q(LinkDatabase::connection(m_database));
+    q.prepare(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)));
+    q.addBindValue(id);
+    if (q.exec() && q.next())
+        m_current = q.record();
+}
+
+QString Cursor::field(const QString &name) const
+{
+    if (m_mode != Mode::Browse) {
+        for (auto it = m_buffer.begin(); it != m_buffer.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value().toString();
+        if (m_mode == Mode::Add)
+            return {};
+    }
+    loadCurrent();
+    return m_current.value(name).toString();
+}
+
+bool Cursor::isNull(const QString &name) const
+{
+    loadCurrent();
+    return m_current.indexOf(name) < 0 || m_current.isNull(name);
+}
+
+bool Cursor::validColumn(const QString &name) const
+{
+    return m_columns.contains(name, Qt::CaseInsensitive);
+}
+
+bool Cursor::edit()
+{
+    if (!hasCurrent())
+        return fail(QStringLiteral("No current record."));
+    m_mode = Mode::Edit;
+    m_buffer.clear();
+    return true;
+}
+
+bool Cursor::addNew()
+{
+    emit aboutToLeave();
+    if (m_table.isEmpty() || !LinkDatabase::connection(m_database).isOpen())
+        return fail(QStringLiteral("The database is not open."));
+    m_mode = Mode::Add;
+    m_buffer.clear();
+    emit moved();
+    return true;
+}
+
+bool Cursor::setField(const QString &name, const QString &value)
+{
+    if (m_mode == Mode::Browse)
+        return fail(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (!validColumn(name))
+        return fail(QStringLiteral("Item not found in this collection: %1").arg(name));
+    for (const QString &column : std::as_const(m_columns))
+        if (column.compare(name, Qt::CaseInsensitive) == 0)
+            m_buffer.insert(column, value);
+    return true;
+}
+
+bool Cursor::update()
+{
+    if (m_mode == Mode::Browse)
+        return fail(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const Mode mode = m_mode;
+    const QVariantMap fields = m_buffer;
+    m_mode = Mode::Browse;
+    m_buffer.clear();
+    if (mode == Mode::Edit)
+        return updateRow(currentRowId(), fields);
+
+    QSqlQuery q(LinkDatabase::connection(m_database));
+    QStringList names, marks;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        names << quotedName(it.key());
+        marks << QStringLiteral("?");
+    }
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("insert into %1 default values").arg(quotedName(m_table))
+        : QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(quotedName(m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    if (!q.prepare(sql))
+        return fail(q.lastError().text());
+    for (const QVariant &v : fields)
+        q.addBindValue(v);
+    if (!q.exec())
+        return fail(q.lastError().text());
+    m_lastModified = q.lastInsertId().toLongLong();
+    // A cursor that stood past the end (an empty selection) now stands on the new row.
+    m_rows.append(m_lastModified);
+    m_currentLoaded = -1;
+    return true;
+}
+
+void Cursor::cancelUpdate()
+{
+    m_mode = Mode::Browse;
+    m_buffer.clear();
+}
+
+bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
+{
+    if (rowId < 0)
+        return fail(QStringLiteral("No current record."));
+    if (fields.isEmpty())
+        return true;
+    QStringList sets;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (!validColumn(it.key()))
+            return fail(QStringLiteral("Item not found in this collection: %1").arg(it.key()));
+        sets << quotedName(it.key()) + QStringLiteral(" = ?");
+    }
+    QSqlQuery q(LinkDatabase::connection(m_database));
+    if (!q.prepare(QStringLiteral("update %1 set %2 where rowid = ?")
+                       .arg(quotedName(m_table), sets.join(QLatin1Char(',')))))
+        return fail(q.lastError().text());
+    for (const QVariant &v : fields)
+        q.addBindValue(v);
+    q.addBindValue(rowId);
+    if (!q.exec())
+        return fail(q.lastError().text());
+    m_lastModified = rowId;
+    m_currentLoaded = -1;
+    return true;
+}
+
+bool Cursor::remove()
+{
+    if (!hasCurrent())
+        return fail(QStringLiteral("No current record."));
+    cancelUpdate();
+    QSqlQuery q(LinkDatabase::connection(m_database));
+    q.prepare(QStringLiteral("delete from %1 where rowid = ?").arg(quotedName(m_table)));
+    q.addBindValue(currentRowId());
+    if (!q.exec())
+        return fail(q.lastError().text());
+    m_rows.removeAt(m_index);
+    m_currentLoaded = -1;
+    emit moved();
+    return true;
+}

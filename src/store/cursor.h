@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+
+// A cursor runs a query on the link database, keeps the rows it returned (its
+// selection) and stands on one of them. The selection holds row identities, not copies
+// of the rows, so 100,000 partners open, count and move instantly; a field is read from
+// the table when asked, so a changed field shows at once. The selection keeps its rows
+// until it is re-read, also when a row no longer matches the query.
+//
+// Queries are the program's own texts of the form "Select * from <table> ...": the
+// cursor runs them with the row identity in place of "*", which does not change which
+// rows they select or in what order.
+class Cursor : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Cursor(QObject *parent = nullptr);
+
+    void setDatabase(const QString &path);
+    QString database() const { return m_database; }
+    // The query the next re-read runs; values for its "?" placeholders are bound.
+    void setQuery(const QString &text, const QVariantList &values = {});
+    QString query() const { return m_query; }
+    QString table() const { return m_table; }
+
+    // Runs the query again; the cursor stands on the first row, or on none.
+    bool reread();
+
+    bool moveFirst();
+    bool moveLast();
+    bool moveNext();        // from the last row: past the end
+    bool movePrevious();    // from the first row: before the start
+    bool moveTo(int index);
+    bool moveToRow(qint64 rowId);   // a bookmark jump; false when not in the selection
+
+    bool atEnd() const;     // past the last row (also for an empty selection)
+    bool atStart() const;   // before the first row (also for an empty selection)
+    bool hasCurrent() const { return m_index >= 0 && m_index < m_rows.size(); }
+    int position() const { return hasCurrent() ? m_index : -1; }
+    int count() const { return int(m_rows.size()); }
+    qint64 currentRowId() const { return hasCurrent() ? m_rows.at(m_index) : -1; }
+    bool contains(qint64 rowId) const { return m_rows.contains(rowId); }
+
+    // A field of the current row; a missing value reads as empty text.
+    QString field(const QString &name) const;
+    bool isNull(const QString &name) const;
+
+    // Changing rows: edit (or addNew), setField, update. update() writes one row.
+    bool edit();
+    bool addNew();                  // a new row, stored by update()
+    bool setField(const QString &name, const QString &value);
+    bool update();
+    void cancelUpdate();
+    bool isEditing() const { return m_mode == Mode::Edit; }
+    bool isAdding() const { return m_mode == Mode::Add; }
+    qint64 lastModified() const { return m_lastModified; }
+    // Deletes the current row; the cursor then stands on the row after it, or past the end.
+    bool remove();
+
+    // Writes fields of any row by identity, without moving (a verdict recorded for the
+    // partner a message was written for).
+    bool updateRow(qint64 rowId, const QVariantMap &fields);
+
+    QString lastError() const { return m_error; }
+
+signals:
+    // Before the cursor leaves its row (a move, a re-read, adding): bound boxes store
+    // what the user changed into the row being left.
+    void aboutToLeave();
+    // After another row (or none) has become current.
+    void moved();
+    // A failure of one of the cursor's own actions.
+    void dataError(const QString &message);
+
+private:
+    enum class Mode { Browse, Edit, Add };
+
+    bool fail(const QString &message);
+    bool setIndex(int index);
+    void loadCurrent() const;
+    bool validColumn(const QString &name) const;
+
+    QString m_database;
+    QString m_query;
+    QString m_rowQuery;
+    QString m_table;
+    QVariantList m_values;
+    QVector<qint64> m_rows;
+    int m_index = -1;               // -1 before the start, count() past the end
+    Mode m_mode = Mode::Browse;
+    QVariantMap m_buffer;           // fields set since edit()/addNew()
+    qint64 m_lastModified = -1;
+    QStringList m_columns;
+    mutable QSqlRecord m_current;
+    mutable qint64 m_currentLoaded = -1;
+    QString m_error;
+};

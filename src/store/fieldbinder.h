@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class Cursor;
+class ExactTextEdit;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// Binds boxes and labels to fields of a cursor's current row: they show the row when
+// the cursor moves, and what the user changed is stored into the row being left (a
+// move, a re-read, a close). Only boxes the user edited, or that a command filled as an
+// edit, are written back: browsing never rewrites a record, and a length limit that cut
+// a displayed value does not store the cut text.
+class FieldBinder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FieldBinder(Cursor *cursor, QObject *parent = nullptr);
+
+    void bind(QLabel *label, const QString &field);
+    void bind(QLineEdit *box, const QString &field);
+    void bind(ExactTextEdit *box, const QString &field);
+
+    // Shows the current row (empty boxes when there is none).
+    void refresh();
+    // Stores the edited boxes into the current row, or the new row while adding
+    // (a new row left without any typing stores nothing). False when the store failed.
+    bool storeEdits();
+    bool hasEdits() const;
+    // Forgets the edits without storing them (the row they belong to is gone).
+    void discardEdits();
+    // A command put this text into the box; it counts as an edit of the current row.
+    void fill(QWidget *box, const QString &text);
+
+private:
+    struct Binding
+    {
+        QPointer<QWidget> widget;
+        QString field;
+    };
+
+    QString shownValue(const Binding &b) const;
+    bool edited(const Binding &b) const;
+    QString editedText(const Binding &b) const;
+    void show(const Binding &b, const QString &value);
+
+    Cursor *m_cursor;
+    QList<Binding> m_bindings;
+    bool m_storing = false;
+};

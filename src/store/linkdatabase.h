@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The link database file is opened shared and writable, never created by opening:
+// the install step creates it. Committed marks survive a crash (write-ahead log), and
+// another program holding the file makes Quillox wait briefly instead of failing.
+namespace LinkDatabase {
+
+// The connection for a database file, opened on first use; invalid when the file is
+// missing or cannot be opened. One connection per file is shared by every cursor.
+QSqlDatabase connection(const QString &path);
+
+// The reason the last open of path failed, for messages.
+QString openError(const QString &path);
+
+// Closes every connection (tests, and before the program ends).
+void closeAll();
+
+}

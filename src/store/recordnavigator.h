@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class Cursor;
+class QLabel;
+class QToolButton;
+
+// The record navigator bar: first, previous, next and last buttons around a caption.
+// Its next button on the last row and its previous button on the first row leave the
+// cursor where it is; only a move by the program passes the end of the selection.
+class RecordNavigator : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RecordNavigator(QWidget *parent = nullptr);
+
+    void setCursor(Cursor *cursor);
+    Cursor *cursor() const { return m_cursor; }
+    void setCaption(const QString &caption);
+    QString caption() const;
+
+    QToolButton *firstButton() const { return m_first; }
+    QToolButton *previousButton() const { return m_previous; }
+    QToolButton *nextButton() const { return m_next; }
+    QToolButton *lastButton() const { return m_last; }
+
+private:
+    void first();
+    void previous();
+    void next();
+    void last();
+
+    Cursor *m_cursor = nullptr;
+    QToolButton *m_first;
+    QToolButton *m_previous;
+    QToolButton *m_next;
+    QToolButton *m_last;
+    QLabel *m_caption;
+};

@@ -1,0 +1,190 @@
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/runstate.h"
+#include "appfixture.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/openlinkdatabase.h"
+
+// The cursor over a real links.mdb: selection, moves, changes and failures.
+class TestCursor : public QObject
+{
+    Q_OBJECT
+
+    static QString page(const Cursor &c) { return c.field(QStringLiteral("page")); }
+
+private slots:
+    void cleanup() { LinkDatabase::closeAll(); }
+
+    void movesThroughTheSelection()
+    {
+        AppFixture app;
+        app.addPartners(3);
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QString::fromLatin1(Queries::allLinks));
+        QVERIFY(c.reread());
+        QCOMPARE(c.count(), 3);
+        QCOMPARE(c.position(), 0);
+        QVERIFY(!c.atStart());
+        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p1.html"));
+        QVERIFY(c.moveLast());
+        QCOMPARE(c.position(), 2);
+        QVERIFY(c.moveNext());           // a move by the program passes the end
+        QVERIFY(c.atEnd());
+        QCOMPARE(c.position(), -1);
+        QCOMPARE(page(c), QString());
+        QVERIFY(!c.moveNext());
+        QVERIFY(c.moveFirst());
+        QVERIFY(c.movePrevious());
+        QVERIFY(c.atStart());
+        QVERIFY(c.moveTo(1));
+        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p2.html"));
+    }
+
+    void emptyAndMissingDatabase()
+    {
+        AppFixture app;
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QString::fromLatin1(Queries::allLinks));
+        QVERIFY(c.reread());
+        QVERIFY(c.atEnd() && c.atStart());
+        QCOMPARE(c.position(), -1);
+        QCOMPARE(c.count(), 0);
+        QVERIFY(!c.moveFirst());
+
+        const QString missing = app.path(QStringLiteral("none.mdb"));
+        Cursor m;
+        m.setDatabase(missing);
+        m.setQuery(QString::fromLatin1(Queries::allLinks));
+        QSignalSpy errors(&m, &Cursor::dataError);
+        QVERIFY(!m.reread());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!QFile::exists(missing));   // opening never creates the file
+    }
+
+    void selectionKeepsChangedRows()
+    {
+        AppFixture app;
+        app.addPartner({{"page", "a"}, {"done", "P"}});
+        app.addPartner({{"page", "b"}, {"done", "CC"}});
+        app.addPartner({{"page", "c"}, {"done", "P"}});
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QString::fromLatin1(Queries::pendingLinks));
+        QVERIFY(c.reread());
+        QCOMPARE(c.count(), 2);
+        QVERIFY(c.edit());
+        QVERIFY(c.setField(QStringLiteral("done"), QStringLiteral("CC")));
+        QVERIFY(c.update());
+        QCOMPARE(c.field(QStringLiteral("done")), QStringLiteral("CC"));   // shows at once
+        QCOMPARE(c.count(), 2);                                          // still selected
+        QCOMPARE(app.rows("select done from links where page='a'").value(0).value("done").toString(),
+                 QStringLiteral("CC"));
+        QVERIFY(c.reread());
+        QCOMPARE(c.count(), 1);
+        QCOMPARE(page(c), QStringLiteral("c"));
+    }
+
+    void nullReadsAsEmpty()
+    {
+        AppFixture app;
+        app.addPartner({});
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QString::fromLatin1(Queries::allLinks));
+        QVERIFY(c.reread());
+        QCOMPARE(c.field(QStringLiteral("code")), QString());
+        QVERIFY(c.isNull(QStringLiteral("code")));
+    }
+
+    void addAndRemove()
+    {
+        AppFixture app;
+        app.addPartners(2);
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QString::fromLatin1(Queries::allLinks));
+        QVERIFY(c.reread());
+        QVERIFY(c.addNew());
+        QVERIFY(c.isAdding());
+        QCOMPARE(page(c), QString());
+        QVERIFY(c.setField(QStringLiteral("Page"), QStringLiteral("new")));  // names without case
+        QVERIFY(c.update());
+        QCOMPARE(c.count(), 3);
+        QVERIFY(c.moveToRow(c.lastModified()));
+        QCOMPARE(page(c), QStringLiteral("new"));
+        QCOMPARE(c.position(), 2);
+
+        QVERIFY(c.remove());
+        QVERIFY(c.atEnd());
+        QCOMPARE(c.count(), 2);
+        QCOMPARE(app.rows("select count(*) as n from links").value(0).value("n").toString(),
+                 QStringLiteral("2"));
+        QVERIFY(c.moveFirst());
+        QVERIFY(c.remove());
+        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p2.html"));   // the row after it
+    }
+
+    void rejectsUnknownColumnsAndUnboundValues()
+    {
+        AppFixture app;
+        app.addPartners(1);
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QStringLiteral("Select * from [links] where [page] = ?"),
+                   {QStringLiteral("x' or '1'='1")});
+        QVERIFY(c.reread());
+        QCOMPARE(c.count(), 0);
+        c.setQuery(QString::fromLatin1(Queries::allLinks));
+        QVERIFY(c.reread());
+        QVERIFY(c.edit());
+        QVERIFY(!c.setField(QStringLiteral("page = 'x', done"), QStringLiteral("x")));
+        QVERIFY(!c.updateRow(c.currentRowId(), {{QStringLiteral("nosuch"), QStringLiteral("x")}}));
+    }
+
+    void bareTableAsRecordSource()
+    {
+        AppFixture app;
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QStringLiteral("mail"));
+        QVERIFY(c.reread());
+        QCOMPARE(c.count(), 1);
+        QVERIFY(!c.field(QStringLiteral("header")).isEmpty());
+    }
+
+    void openLinkDatabaseLoadsFirstTemplate()
+    {
+        AppFixture app;
+        app.exec("delete from mail");
+        app.exec("insert into mail (header, footer) values ('H1', 'F1'), ('H2', 'F2')");
+        app.addPartners(2);
+        runState().databasePath = app.databasePath();
+        Cursor data1, data2;
+        int editorSteps = 0;
+        OpenLinkDatabase({&data1, &data2, [&] { ++editorSteps; }, [&] { ++editorSteps; }});
+        QCOMPARE(data1.count(), 2);
+        QCOMPARE(editorSteps, 2);
+        QCOMPARE(runState().mailHeader, QStringLiteral("H1"));
+        QCOMPARE(runState().mailFooter, QStringLiteral("F1"));
+    }
+
+    void openLinkDatabaseWithoutFile()
+    {
+        AppFixture app(false);
+        runState().databasePath = app.databasePath();
+        runState().mailHeader = QStringLiteral("kept");
+        Cursor data1, data2;
+        OpenLinkDatabase({&data1, &data2, {}, {}});
+        QCOMPARE(data1.position(), -1);
+        QCOMPARE(runState().mailHeader, QStringLiteral("kept"));
+        QVERIFY(!QFile::exists(app.databasePath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCursor)
+#include "test_cursor.moc"
