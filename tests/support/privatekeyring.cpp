@@ -13,6 +13,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/prctl.h>
+#include <csignal>
+
 namespace {
 
 // A secret as the Secret Service passes it: (session, parameters, value, content type).
@@ -114,6 +117,9 @@ QString PrivateKeyring::start()
     QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+    // A test that crashes must not leave its daemons behind.
+    for (QProcess *process : {&m_bus, &m_keyring})
+        process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_bus.setProcessEnvironment(scratchEnvironment());
     m_bus.start(dbusDaemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                              QStringLiteral("--print-address=1")});
