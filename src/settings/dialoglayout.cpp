@@ -1,0 +1,82 @@
+#include "settings/dialoglayout.h"
+
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScreen>
+
+#include <cmath>
+
+int twips(int value)
+{
+    return int(std::lround(value / 15.0));
+}
+
+void placeTwips(QWidget *widget, int x, int y, int width, int height)
+{
+    widget->setGeometry(twips(x), twips(y), twips(width), twips(height));
+}
+
+QLabel *addBoxLabel(QWidget *parent, const QString &caption, QLineEdit *box, int leftTwips)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QRect boxPlace = box->geometry();
+    const int left = twips(leftTwips);
+    label->setGeometry(left, boxPlace.y(), boxPlace.x() - left - 3, boxPlace.height());
+    label->setBuddy(box);
+    return label;
+}
+
+void useDialogFont(QWidget *dialog)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    dialog->setFont(font);
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    window->move(area.x() + (area.width() - window->width()) / 2,
+                 area.y() + (area.height() - window->height()) / 2);
+}
+
+SelectAllLineEdit::SelectAllLineEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+}
+
+void SelectAllLineEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    selectAll();
+    // A click that gave the focus would put the caret where it landed on release.
+    m_selectOnRelease = event->reason() == Qt::MouseFocusReason;
+}
+
+void SelectAllLineEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (m_selectOnRelease) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void SelectAllLineEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_selectOnRelease) {
+        m_selectOnRelease = false;
+        selectAll();
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
