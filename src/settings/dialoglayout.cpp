@@ -38,15 +38,6 @@ void useDialogFont(QWidget *dialog)
     dialog->setFont(font);
 }
 
-void centreOnScreen(QWidget *window)
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    window->move(area.x() + (area.width() - window->width()) / 2,
-                 area.y() + (area.height() - window->height()) / 2);
-}
 
 SelectAllLineEdit::SelectAllLineEdit(QWidget *parent)
     : QLineEdit(parent)

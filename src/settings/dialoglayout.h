@@ -16,6 +16,7 @@ QLabel *addBoxLabel(QWidget *parent, const QString &caption, QLineEdit *box, int
 inline const QColor darkBlue{0x00, 0x00, 0x80};
 // The 8 point sans font that fits the small captions of these dialogs.
 void useDialogFont(QWidget *dialog);
+// Defined with the window builder: every dialog centres the same way.
 void centreOnScreen(QWidget *window);
 
 // A box that selects its whole text whenever it receives the focus, by keyboard or by
