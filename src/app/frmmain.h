@@ -9,6 +9,7 @@
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
+class Inet;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -73,7 +74,7 @@ public:
     // (2) "Goto this URL", (3) "Check the page for existing code".
     QToolButton *Command6[4] = {};
     RecordNavigator *Data2 = nullptr;   // the template cursor's navigator
-    QPlainTextEdit *text1 = nullptr;    // the page box
+    ExactTextEdit *text1 = nullptr;     // the page box: the page source as received
 
     QGroupBox *Frame2 = nullptr;
     ExactTextEdit *Text2 = nullptr;     // the code box
@@ -119,6 +120,7 @@ public:
     QToolButton *Command2 = nullptr;    // "Quit the program"
 
     QTimer *Timer1 = nullptr;           // one-second ticks of a fetch, off at start
+    Inet *Inet1 = nullptr;              // the HTTP transfer component
 
     QAction *mnuGotoUrl = nullptr;
     QAction *mnuCheck = nullptr;
@@ -157,6 +159,7 @@ private:
     void connectMenus();
     bool confirmEnd();
     void bindPartners();
+    void buildTransfer();
     void partnersMoved();
 
     // One handler per command; those that do nothing yet are wired by later work.
@@ -180,6 +183,34 @@ private:
     void option6Toggled(bool selected);
     void timer1Tick();
     void formDoubleClicked();
+
+    // The page fetch: the command, the transfer's state events and its outcomes.
+    enum class FetchOutcome { Completed, Failed, TimedOut };
+    void fetchPage(bool startedByUser);
+    void fetchFailed();
+    void inetStateChanged(int state);
+    void requestFailed();
+    void requestCompleted();
+    void connectTimedOut();
+    bool takeOutcome();
+    void startTimer1();
+    void showHourglass();
+    void showArrow();
+    void setStatusText(const QString &text);
+
+    // The code check and its verdicts.
+    void codeCheck();
+    void codeFound(qsizetype position, qsizetype length);
+    void codeMissing();
+    void sendAutomatically();
+    void addReportRow(bool ticked);
+    void writeLogEntry();
+
+    // Runs over several partners.
+    void applyRunSelection();
+    void scheduleAdvance(FetchOutcome outcome);
+    void advanceRun(FetchOutcome outcome);
+    void endRun(FetchOutcome outcome);
 
     void mnuGotoUrlClicked();
     void mnuCheckClicked();
@@ -205,4 +236,9 @@ private:
     void mnuHelpClicked();
 
     bool m_ending = false;
+    // Every fetch start takes the next number; a fetch has one outcome, whichever of
+    // completion, failure and time-out comes first, and later news of it is dropped.
+    quint64 m_fetchNumber = 0;
+    bool m_awaitingOutcome = false;
+    bool m_hourglass = false;
 };
