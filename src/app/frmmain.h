@@ -69,6 +69,8 @@ public:
     static std::function<void()> endProcess;
     // True once the user confirmed the exit question (seen only when endProcess returns).
     bool isEnding() const { return m_ending; }
+    // A fetch was started and its outcome (page, failure or time-out) has not come yet.
+    bool fetchInProgress() const { return m_awaitingOutcome; }
 
     // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
     // (2) "Goto this URL", (3) "Check the page for existing code".
