@@ -9,6 +9,7 @@
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
+class Inet;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -22,6 +23,7 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 class RecordNavigator;
+struct LoggingMarks;
 
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
@@ -68,6 +70,13 @@ public:
     static std::function<void()> endProcess;
     // True once the user confirmed the exit question (seen only when endProcess returns).
     bool isEnding() const { return m_ending; }
+
+    // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
+    // tests put an address on 127.0.0.1 here.
+    static QString connectAddress;
+
+    // The check marks of the five "Logging options" entries.
+    void showLoggingMarks(const LoggingMarks &marks);
 
     // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
     // (2) "Goto this URL", (3) "Check the page for existing code".
@@ -119,6 +128,7 @@ public:
     QToolButton *Command2 = nullptr;    // "Quit the program"
 
     QTimer *Timer1 = nullptr;           // one-second ticks of a fetch, off at start
+    Inet *Inet1 = nullptr;              // the HTTP transfer component
 
     QAction *mnuGotoUrl = nullptr;
     QAction *mnuCheck = nullptr;

@@ -15,6 +15,7 @@
 #include "app/form1.h"
 #include "app/runstate.h"
 #include "mail/newmessage.h"
+#include "settings/settingsio.h"
 #include "store/cursor.h"
 #include "store/fieldbinder.h"
 #include "store/openlinkdatabase.h"
@@ -40,6 +41,9 @@ bool frmMain::startup()
     // Files are opened and closed within each operation: none is left open here.
     runState().databasePath = appFile(QStringLiteral("links.mdb"));
     OpenLinkDatabase({partners, templates, {}, {}});
+    const auto setMarks = [this](const LoggingMarks &marks) { showLoggingMarks(marks); };
+    if (LoadSettings(this, setMarks) == LoadSettingsOutcome::Quit)
+        return false;
     runState().runMode = QStringLiteral("one");
     cmdCheck->setEnabled(false);
     cmdStop->setEnabled(false);

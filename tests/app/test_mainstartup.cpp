@@ -1,3 +1,5 @@
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include "app/runstate.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
+#include "settings/appsettings.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
@@ -20,9 +23,19 @@ class TestMainStartup : public QObject
 {
     Q_OBJECT
 
+    // A settings file whose password stands in line 3, as an old version wrote it: the
+    // start needs no password store.
+    static void writeSettings(const AppFixture &app, const QByteArray &logOptions = " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n")
+    {
+        app.writeFile(QStringLiteral("quillox.ini"),
+                      "pop.example.invalid\r\nuser\r\nold secret\r\n127.0.0.1:1\r\n"
+                      "webmaster@example.com\r\nWeb Master\r\n 60 \r\n" + logOptions + " 0 \r\n");
+    }
+
     std::unique_ptr<frmMain> start(const AppFixture &app)
     {
-        Q_UNUSED(app);
+        if (!QFile::exists(app.path(QStringLiteral("quillox.ini"))))
+            writeSettings(app);
         auto window = std::make_unique<frmMain>();
         window->startup();
         window->show();
@@ -152,6 +165,24 @@ private slots:
         QTest::mouseClick(w->Command10, Qt::LeftButton);
         QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 1/3"));
         QCOMPARE(w->text3->text(), QStringLiteral("a"));
+    }
+
+    // The five logging entries show the options read from the settings file.
+    void startupMarksTheLoggingOptions()
+    {
+        AppFixture app;
+        writeSettings(app, " 1 \r\n 0 \r\n 1 \r\n 0 \r\n 0 \r\n");
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        const QList<QAction *> entries{w->mnuunfound, w->mnuFound, w->mnuMailstatus,
+                                       w->mnuDatestamp, w->mnuTimestamp};
+        QList<bool> marks;
+        for (const QAction *entry : entries)
+            marks << entry->isChecked();
+        QCOMPARE(marks, (QList<bool>{true, false, true, false, false}));
+        QCOMPARE(appSettings().connectionTimeout, qint16(60));
+        QCOMPARE(appSettings().popPassword, QStringLiteral("old secret"));
+        QCOMPARE(dialogs.messages(), QStringList());
     }
 
     void markingRecordsTheVerdict()
