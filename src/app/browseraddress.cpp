@@ -8,7 +8,7 @@ namespace {
 bool hasScheme(const QString &address)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    static const QRegularExpression hostAndPort(QStringLiteral("^[A-Za-z0-9.-]+:[0-9]*(/|$)"));
+    static const QRegularExpression hostAndPort(QStringLiteral("^[A-Za-z0-9.-]+:[0-9]+(/|$)"));
     return scheme.match(address).hasMatch() && !hostAndPort.match(address).hasMatch();
 }
 
