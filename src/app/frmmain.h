@@ -52,6 +52,8 @@ public:
     bool markPartner(const QString &done, const QString &separator);
     // "Record: 3/12"; left as it was for an empty selection.
     void setRecordCaption();
+    // The check marks of the five "Logging options" entries, from the settings.
+    void showLoggingMarks();
 
     // What the mail composer needs from the main window.
     QString partnerEmail() const override;

@@ -15,6 +15,8 @@
 #include "app/form1.h"
 #include "app/runstate.h"
 #include "mail/newmessage.h"
+#include "settings/appsettings.h"
+#include "settings/settingsio.h"
 #include "store/cursor.h"
 #include "store/fieldbinder.h"
 #include "store/openlinkdatabase.h"
@@ -40,6 +42,9 @@ bool frmMain::startup()
     // Files are opened and closed within each operation: none is left open here.
     runState().databasePath = appFile(QStringLiteral("links.mdb"));
     OpenLinkDatabase({partners, templates, {}, {}});
+    if (LoadSettings(this, [this](const LoggingMarks &) { showLoggingMarks(); })
+        == LoadSettingsOutcome::Quit)
+        return false;
     runState().runMode = QStringLiteral("one");
     cmdCheck->setEnabled(false);
     cmdStop->setEnabled(false);
@@ -50,6 +55,16 @@ bool frmMain::startup()
     }
     setRecordCaption();
     return true;
+}
+
+void frmMain::showLoggingMarks()
+{
+    const LoggingMarks marks = loggingMarksOf(appSettings());
+    mnuunfound->setChecked(marks.unfoundLinks);
+    mnuFound->setChecked(marks.foundLinks);
+    mnuMailstatus->setChecked(marks.mailStatus);
+    mnuDatestamp->setChecked(marks.dateStamp);
+    mnuTimestamp->setChecked(marks.timeStamp);
 }
 
 void frmMain::setRecordCaption()

@@ -1,3 +1,5 @@
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +9,7 @@
 #include "app/exacttextedit.h"
 #include "app/frmmain.h"
 #include "app/runstate.h"
+#include "settings/appsettings.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
 #include "store/cursor.h"
@@ -22,7 +25,8 @@ class TestMainStartup : public QObject
 
     std::unique_ptr<frmMain> start(const AppFixture &app)
     {
-        Q_UNUSED(app);
+        if (!QFile::exists(app.path(QStringLiteral("quillox.ini"))))
+            app.writeDefaultSettings();
         auto window = std::make_unique<frmMain>();
         window->startup();
         window->show();
@@ -57,6 +61,24 @@ private slots:
         QVERIFY(!w->cmdStop->isEnabled());
         QVERIFY(!w->Command6[3]->isEnabled());
         QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    void settingsSetTheLoggingMarks()
+    {
+        AppFixture app;
+        AppSettings settings;
+        settings.connectionTimeout = 30;
+        settings.logFoundLinks = 1;
+        settings.logTimeStamp = 1;
+        app.writeSettings(settings);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QCOMPARE(appSettings().connectionTimeout, qint16(30));
+        QVERIFY(!w->mnuunfound->isChecked());
+        QVERIFY(w->mnuFound->isChecked());
+        QVERIFY(!w->mnuMailstatus->isChecked());
+        QVERIFY(!w->mnuDatestamp->isChecked());
+        QVERIFY(w->mnuTimestamp->isChecked());
     }
 
     void missingDatabaseStartsEmpty()
