@@ -23,7 +23,6 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 class RecordNavigator;
-struct LoggingMarks;
 
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
@@ -54,6 +53,8 @@ public:
     bool markPartner(const QString &done, const QString &separator);
     // "Record: 3/12"; left as it was for an empty selection.
     void setRecordCaption();
+    // The check marks of the five "Logging options" entries, from the settings.
+    void showLoggingMarks();
 
     // What the mail composer needs from the main window.
     QString partnerEmail() const override;
@@ -74,9 +75,6 @@ public:
     // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
     // tests put an address on 127.0.0.1 here.
     static QString connectAddress;
-
-    // The check marks of the five "Logging options" entries.
-    void showLoggingMarks(const LoggingMarks &marks);
 
     // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
     // (2) "Goto this URL", (3) "Check the page for existing code".

@@ -86,15 +86,6 @@ void takeLoggingOption(const QAction *entry)
 
 QString frmMain::connectAddress = QString::fromLatin1(connectTestAddress);
 
-void frmMain::showLoggingMarks(const LoggingMarks &marks)
-{
-    mnuunfound->setChecked(marks.unfoundLinks);
-    mnuFound->setChecked(marks.foundLinks);
-    mnuMailstatus->setChecked(marks.mailStatus);
-    mnuDatestamp->setChecked(marks.dateStamp);
-    mnuTimestamp->setChecked(marks.timeStamp);
-}
-
 void frmMain::command6Clicked(int index)
 {
     switch (index) {
@@ -223,7 +214,7 @@ void frmMain::mnuTimestampClicked()
 void frmMain::mnuoptionsClicked()
 {
     frmOptions::open(this, [this](frmOptions *dialog) {
-        connect(dialog, &frmOptions::loggingMarksChanged, this, &frmMain::showLoggingMarks);
+        connect(dialog, &frmOptions::loggingMarksChanged, this, [this] { showLoggingMarks(); });
         connect(dialog, &frmOptions::requestTimeoutChanged, Inet1, &Inet::setRequestTimeout);
         connect(dialog, &frmOptions::progressMaximumChanged, ProgressBar1,
                 &QProgressBar::setMaximum);

@@ -15,6 +15,7 @@
 #include "app/form1.h"
 #include "app/runstate.h"
 #include "mail/newmessage.h"
+#include "settings/appsettings.h"
 #include "settings/settingsio.h"
 #include "store/cursor.h"
 #include "store/fieldbinder.h"
@@ -41,8 +42,8 @@ bool frmMain::startup()
     // Files are opened and closed within each operation: none is left open here.
     runState().databasePath = appFile(QStringLiteral("links.mdb"));
     OpenLinkDatabase({partners, templates, {}, {}});
-    const auto setMarks = [this](const LoggingMarks &marks) { showLoggingMarks(marks); };
-    if (LoadSettings(this, setMarks) == LoadSettingsOutcome::Quit)
+    if (LoadSettings(this, [this](const LoggingMarks &) { showLoggingMarks(); })
+        == LoadSettingsOutcome::Quit)
         return false;
     runState().runMode = QStringLiteral("one");
     cmdCheck->setEnabled(false);
@@ -54,6 +55,16 @@ bool frmMain::startup()
     }
     setRecordCaption();
     return true;
+}
+
+void frmMain::showLoggingMarks()
+{
+    const LoggingMarks marks = loggingMarksOf(appSettings());
+    mnuunfound->setChecked(marks.unfoundLinks);
+    mnuFound->setChecked(marks.foundLinks);
+    mnuMailstatus->setChecked(marks.mailStatus);
+    mnuDatestamp->setChecked(marks.dateStamp);
+    mnuTimestamp->setChecked(marks.timeStamp);
 }
 
 void frmMain::setRecordCaption()

@@ -9,9 +9,9 @@
 #include "app/exacttextedit.h"
 #include "app/frmmain.h"
 #include "app/runstate.h"
+#include "settings/appsettings.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
-#include "settings/appsettings.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
@@ -23,19 +23,15 @@ class TestMainStartup : public QObject
 {
     Q_OBJECT
 
-    // A settings file whose password stands in line 3, as an old version wrote it: the
-    // start needs no password store.
-    static void writeSettings(const AppFixture &app, const QByteArray &logOptions = " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n")
-    {
-        app.writeFile(QStringLiteral("quillox.ini"),
-                      "pop.example.invalid\r\nuser\r\nold secret\r\n127.0.0.1:1\r\n"
-                      "webmaster@example.com\r\nWeb Master\r\n 60 \r\n" + logOptions + " 0 \r\n");
-    }
-
     std::unique_ptr<frmMain> start(const AppFixture &app)
     {
+        // The password in line 3, as an old version wrote it: the start then needs no
+        // password store, and none answers outside a desktop session.
         if (!QFile::exists(app.path(QStringLiteral("quillox.ini"))))
-            writeSettings(app);
+            app.writeFile(QStringLiteral("quillox.ini"),
+                          "pop.example.invalid\r\nuser\r\nold secret\r\n127.0.0.1:1\r\n"
+                          "webmaster@example.com\r\nWeb Master\r\n 60 \r\n 1 \r\n 1 \r\n"
+                          " 1 \r\n 1 \r\n 1 \r\n 0 \r\n");
         auto window = std::make_unique<frmMain>();
         window->startup();
         window->show();
@@ -70,6 +66,24 @@ private slots:
         QVERIFY(!w->cmdStop->isEnabled());
         QVERIFY(!w->Command6[3]->isEnabled());
         QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    void settingsSetTheLoggingMarks()
+    {
+        AppFixture app;
+        AppSettings settings;
+        settings.connectionTimeout = 30;
+        settings.logFoundLinks = 1;
+        settings.logTimeStamp = 1;
+        app.writeSettings(settings);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QCOMPARE(appSettings().connectionTimeout, qint16(30));
+        QVERIFY(!w->mnuunfound->isChecked());
+        QVERIFY(w->mnuFound->isChecked());
+        QVERIFY(!w->mnuMailstatus->isChecked());
+        QVERIFY(!w->mnuDatestamp->isChecked());
+        QVERIFY(w->mnuTimestamp->isChecked());
     }
 
     void missingDatabaseStartsEmpty()
@@ -165,24 +179,6 @@ private slots:
         QTest::mouseClick(w->Command10, Qt::LeftButton);
         QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 1/3"));
         QCOMPARE(w->text3->text(), QStringLiteral("a"));
-    }
-
-    // The five logging entries show the options read from the settings file.
-    void startupMarksTheLoggingOptions()
-    {
-        AppFixture app;
-        writeSettings(app, " 1 \r\n 0 \r\n 1 \r\n 0 \r\n 0 \r\n");
-        ScriptedDialogs dialogs;
-        auto w = start(app);
-        const QList<QAction *> entries{w->mnuunfound, w->mnuFound, w->mnuMailstatus,
-                                       w->mnuDatestamp, w->mnuTimestamp};
-        QList<bool> marks;
-        for (const QAction *entry : entries)
-            marks << entry->isChecked();
-        QCOMPARE(marks, (QList<bool>{true, false, true, false, false}));
-        QCOMPARE(appSettings().connectionTimeout, qint16(60));
-        QCOMPARE(appSettings().popPassword, QStringLiteral("old secret"));
-        QCOMPARE(dialogs.messages(), QStringList());
     }
 
     void markingRecordsTheVerdict()
