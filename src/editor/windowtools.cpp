@@ -1,0 +1,77 @@
+#include "editor/windowtools.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QWidget>
+
+void placeTwips(QWidget *widget, int x, int y, int width, int height)
+{
+    widget->setGeometry(pixels(x), pixels(y), pixels(width), pixels(height));
+}
+
+void setBusyPointer()
+{
+    if (!QGuiApplication::overrideCursor())
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void setNormalPointer()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool isBusyPointer()
+{
+    return QGuiApplication::overrideCursor() != nullptr;
+}
+
+namespace {
+
+// The box with the input focus; an editable drop-down list edits through its line box.
+template<typename Action>
+void onFocused(Action action)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        focus = combo->lineEdit();
+    if (auto *line = qobject_cast<QLineEdit *>(focus))
+        action(line);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        action(plain);
+    else if (auto *rich = qobject_cast<QTextEdit *>(focus))
+        action(rich);
+}
+
+}
+
+void cutFocused()
+{
+    onFocused([](auto *box) { box->cut(); });
+}
+
+void copyFocused()
+{
+    onFocused([](auto *box) { box->copy(); });
+}
+
+void pasteFocused()
+{
+    onFocused([](auto *box) { box->paste(); });
+}
+
+void centreOnScreen(QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}

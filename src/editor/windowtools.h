@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// Window places and sizes are kept in twips, as the windows were laid out; 15 twips
+// are one device-independent pixel.
+constexpr int pixels(int twips)
+{
+    return twips / 15;
+}
+
+// Places widget at a rectangle given in twips.
+void placeTwips(QWidget *widget, int x, int y, int width, int height);
+
+// The mouse pointer of the whole program: busy while a navigator action runs, normal
+// again when it is done. Setting it twice needs only one reset.
+void setBusyPointer();
+void setNormalPointer();
+bool isBusyPointer();
+
+// The Edit menu's Cut, Copy and Paste: the focused box does what its own keys do.
+void cutFocused();
+void copyFocused();
+void pasteFocused();
+
+// Centres a top-level window on the screen it is on.
+void centreOnScreen(QWidget *window);
