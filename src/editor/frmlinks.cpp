@@ -393,6 +393,9 @@ void frmlinks::load()
 
 void frmlinks::reposition()
 {
+    // A new record that was left has been stored (or dropped) like any edited record.
+    if (!datPrimaryRS->isAdding())
+        m_addingRecord = false;
     setNormalPointer();
     setCaptionFromCursor();
     showStatus(datPrimaryRS->hasCurrent() ? datPrimaryRS->field(QStringLiteral("done")) : QString());
@@ -404,8 +407,6 @@ void frmlinks::validate()
     showStatus(datPrimaryRS->hasCurrent() && !datPrimaryRS->isAdding()
                    ? datPrimaryRS->field(QStringLiteral("done"))
                    : QString());
-    if (datPrimaryRS->isAdding())
-        m_addingRecord = false;   // the binder stores the new record like any other
     setBusyPointer();
 }
 
