@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSqlRecord>
 
 #include "app/dialogseam.h"
@@ -703,6 +704,10 @@ void frmlinks::importTextFile()
     bool complete = false;
     qint64 lastStored = -1;
     {
+        // The edits of the record the import starts on are stored as a move stores them;
+        // the window then follows the import only at its end, not at each new record.
+        m_binder->storeEdits();
+        const QSignalBlocker quietCursor(datPrimaryRS);
         ImportTransaction transaction(datPrimaryRS->database());
         while (true) {
             if (reader.atEnd()) {
