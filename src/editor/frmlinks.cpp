@@ -136,6 +136,7 @@ frmlinks::frmlinks(QWidget *parent)
     setObjectName(QStringLiteral("frmlinks"));
     setWindowTitle(QStringLiteral("Code and Links"));
     setAttribute(Qt::WA_DeleteOnClose);
+    useLayoutFont(this);
 
     datPrimaryRS = new Cursor(this);
     datPrimaryRS->setObjectName(QStringLiteral("datPrimaryRS"));
@@ -210,13 +211,22 @@ void frmlinks::buildBoxes(QWidget *area)
         txtFields[row.index] = box;
     }
 
-    Check1 = new QCheckBox(QStringLiteral("Use same code for new record"), area);
+    // The caption takes two lines in the label column, left of its box; a check box
+    // cannot wrap its own text, so a label beside the box carries it.
+    const QString tip = QStringLiteral("Check if you want to use the same for for next record");
+    Check1 = new QCheckBox(area);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setToolTip(QStringLiteral("Check if you want to use the same for for next record"));
-    Check1->setLayoutDirection(Qt::RightToLeft);   // the box right of its caption
-    placeTwips(Check1, 375, 1200, 1545, 375);
-    // The caption is two short lines in the label column.
-    Check1->setStyleSheet(QStringLiteral("QCheckBox { font-size: 8pt; }"));
+    Check1->setToolTip(tip);
+    Check1->setAccessibleName(QStringLiteral("Use same code for new record"));
+    const int boxWidth = Check1->sizeHint().width();
+    Check1->setGeometry(pixels(375 + 1545) - boxWidth, pixels(1200), boxWidth, pixels(375));
+    auto *caption = new QLabel(QStringLiteral("Use same code for new record"), area);
+    caption->setObjectName(QStringLiteral("Check1Caption"));
+    caption->setToolTip(tip);
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    caption->setGeometry(pixels(375), pixels(1200), pixels(1545) - boxWidth - 2, pixels(375));
+    caption->installEventFilter(this);
 }
 
 void frmlinks::buildStatusGroup(QWidget *area)
@@ -235,25 +245,45 @@ void frmlinks::buildStatusGroup(QWidget *area)
         int width;
     };
     const Option options[] = {
-        {&Option1, "Option1", "New link", 90, 1455},
-        {&Option2, "Option2", "Checked/Mail sent", 1605, 1710},
-        {&Option3, "Option3", "Checked and Cleared links", 3375, 2340},
-        {&Option4, "Option4", "Pending links", 5775, 1620},
+        {&Option1, "Option1", "New link", 90, 1500},
+        {&Option2, "Option2", "Checked/Mail sent", 1605, 1755},
+        {&Option3, "Option3", "Checked and Cleared links", 3375, 2385},
+        {&Option4, "Option4", "Pending links", 5775, 1680},
     };
+    // The captions may be wider in this font than in the one the row was made for: a
+    // button that needs more room pushes the next one to the right, and when the row
+    // then overflows the frame the four share its width by their captions.
+    int freeFrom = 0;
+    int captionsWidth = 0;
     for (const Option &o : options) {
         auto *button = new QRadioButton(QString::fromLatin1(o.caption), Frame1);
         button->setObjectName(QString::fromLatin1(o.name));
-        placeTwips(button, o.x, 270, o.width, 255);
+        const int x = qMax(pixels(o.x), freeFrom);
+        const int width = qMax(pixels(o.width), button->sizeHint().width());
+        button->setGeometry(x, pixels(270), width, pixels(255));
+        freeFrom = x + width + 2;
+        captionsWidth += button->sizeHint().width();
         *o.member = button;
+    }
+    const int inner = Frame1->width() - 6;
+    if (freeFrom > inner) {
+        const int gap = qMax(0, (inner - captionsWidth) / 3);
+        int x = 3;
+        for (QRadioButton *button : {Option1, Option2, Option3, Option4}) {
+            button->setGeometry(x, pixels(270), button->sizeHint().width(), pixels(255));
+            x += button->sizeHint().width() + gap;
+        }
     }
     Option1->setChecked(true);
 
     auto *dateLabel = new QLabel(QStringLiteral("Date checked:"), Frame1);
     placeTwips(dateLabel, 120, 540, 1215, 255);
+    dateLabel->resize(qMax(dateLabel->width(), dateLabel->sizeHint().width()), dateLabel->height());
     Text1 = new QLineEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setToolTip(QStringLiteral("Information about Date and Time when link was checked"));
-    placeTwips(Text1, 1365, 510, 5610, 285);
+    const int dateX = qMax(pixels(1365), dateLabel->geometry().right() + 4);
+    Text1->setGeometry(dateX, pixels(510), pixels(1365 + 5610) - dateX, pixels(285));
     dateLabel->setBuddy(Text1);
     m_binder->bind(Text1, QStringLiteral("datechecked"));
 }
@@ -267,7 +297,7 @@ void frmlinks::buildSearchGroup(QWidget *area)
 
     auto *label3 = new QLabel(QStringLiteral("Search field:"), Frame2);
     label3->setObjectName(QStringLiteral("Label3"));
-    placeTwips(label3, 195, 225, 900, 195);
+    placeTwips(label3, 195, 225, 1500, 195);
     Combo1 = new QComboBox(Frame2);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
@@ -277,7 +307,7 @@ void frmlinks::buildSearchGroup(QWidget *area)
 
     auto *label2 = new QLabel(QStringLiteral("Search for:"), Frame2);
     label2->setObjectName(QStringLiteral("Label2"));
-    placeTwips(label2, 1785, 225, 810, 270);
+    placeTwips(label2, 1785, 225, 1500, 195);
     Text2 = new QLineEdit(Frame2);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setToolTip(QStringLiteral("Text to search for"));
@@ -370,6 +400,10 @@ bool frmlinks::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeBottomStrip();
+    // Clicking the caption of Check1 ticks it, as clicking a check box's text does.
+    if (watched->objectName() == QLatin1String("Check1Caption")
+        && event->type() == QEvent::MouseButtonRelease)
+        Check1->toggle();
     return QMainWindow::eventFilter(watched, event);
 }
 

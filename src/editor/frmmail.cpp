@@ -65,6 +65,7 @@ frmmail::frmmail(QWidget *parent)
     setObjectName(QStringLiteral("frmmail"));
     setWindowTitle(QStringLiteral("Custom Mail message"));
     setAttribute(Qt::WA_DeleteOnClose);
+    useLayoutFont(this);
 
     datPrimaryRS = new Cursor(this);
     datPrimaryRS->setObjectName(QStringLiteral("datPrimaryRS"));

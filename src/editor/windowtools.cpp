@@ -3,12 +3,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
+
+void useLayoutFont(QWidget *window)
+{
+    QFont font = window->font();
+    font.setPointSize(8);
+    window->setFont(font);
+}
 
 void placeTwips(QWidget *widget, int x, int y, int width, int height)
 {

@@ -11,6 +11,10 @@ constexpr int pixels(int twips)
     return twips / 15;
 }
 
+// The windows' places and sizes were made for an 8 point font; their captions fit only
+// in a font of that size.
+void useLayoutFont(QWidget *window);
+
 // Places widget at a rectangle given in twips.
 void placeTwips(QWidget *widget, int x, int y, int width, int height);
 
