@@ -1,3 +1,5 @@
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -599,6 +601,29 @@ private slots:
         QCOMPARE(partners(app).size(), 2);
         QCOMPARE(partners(app).value(1).value("page").toString(), QStringLiteral("good"));
         QCOMPARE(partners(app).value(0).value("page").toString(), QStringLiteral("a"));
+    }
+
+    void editMenuActsOnTheFocusedBox()
+    {
+        AppFixture app;
+        addFull(app, "a");
+        addFull(app, "b");
+        frmlinks *w = openEditor(app);
+        frmlinks::showEditor();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto action = [&](const char *name) { return w->findChild<QAction *>(name); };
+        w->lineField(3)->setFocus();
+        w->lineField(3)->selectAll();
+        action("mnuCut")->trigger();
+        QCOMPARE(w->lineField(3)->text(), QString());
+        w->lineField(1)->setFocus();
+        w->lineField(1)->end(false);
+        action("mnuPaste")->trigger();
+        QCOMPARE(w->lineField(1)->text(), QStringLiteral("a@example.comName a"));
+        w->navigator->nextButton()->click();
+        QCOMPARE(partners(app).value(0).value("email").toString(), QStringLiteral("a@example.comName a"));
+        QCOMPARE(partners(app).value(0).value("name").toString(), QString());
     }
 
     void import_data()
