@@ -81,10 +81,7 @@ void frmlinks::openAtStartup()
 frmlinks *frmlinks::showEditor()
 {
     frmlinks *window = instance(true);
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(window);
     return window;
 }
 
@@ -468,10 +465,28 @@ void frmlinks::setCaptionFromCursor()
     }
 }
 
+namespace {
+
+// The status group, in the order a record's done code is compared with the codes.
+struct StatusChoice
+{
+    QRadioButton *frmlinks::*button;
+    const char *code;
+};
+const StatusChoice statusChoices[] = {
+    {&frmlinks::Option1, "N"},
+    {&frmlinks::Option2, "CM"},
+    {&frmlinks::Option3, "CC"},
+    {&frmlinks::Option4, "P"},
+};
+
+}
+
+// Compared exactly: "n", "Cm" or "CC " are no codes and show as New link.
 QString frmlinks::statusShownFor(const QString &done)
 {
-    for (const char *code : {"N", "CM", "CC", "P"})
-        if (done == QLatin1String(code))
+    for (const StatusChoice &choice : statusChoices)
+        if (done == QLatin1String(choice.code))
             return done;
     return QStringLiteral("N");
 }
@@ -479,24 +494,17 @@ QString frmlinks::statusShownFor(const QString &done)
 void frmlinks::showStatus(const QString &done)
 {
     const QString code = statusShownFor(done);
-    if (code == QLatin1String("CM"))
-        Option2->setChecked(true);
-    else if (code == QLatin1String("CC"))
-        Option3->setChecked(true);
-    else if (code == QLatin1String("P"))
-        Option4->setChecked(true);
-    else
-        Option1->setChecked(true);
+    for (const StatusChoice &choice : statusChoices)
+        if (code == QLatin1String(choice.code))
+            (this->*choice.button)->setChecked(true);
 }
 
+// "P" when none of the first three is chosen.
 QString frmlinks::statusCode() const
 {
-    if (Option1->isChecked())
-        return QStringLiteral("N");
-    if (Option2->isChecked())
-        return QStringLiteral("CM");
-    if (Option3->isChecked())
-        return QStringLiteral("CC");
+    for (const StatusChoice &choice : statusChoices)
+        if ((this->*choice.button)->isChecked())
+            return QString::fromLatin1(choice.code);
     return QStringLiteral("P");
 }
 

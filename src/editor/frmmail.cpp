@@ -44,9 +44,7 @@ void frmmail::openAtStartup()
 frmmail *frmmail::showEditor()
 {
     frmmail *window = instance(true);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(window);
     return window;
 }
 

@@ -29,5 +29,8 @@ void cutFocused();
 void copyFocused();
 void pasteFocused();
 
+// Shows a window non-modally in front, restored when it was minimised.
+void bringForward(QWidget *window);
+
 // Centres a top-level window on the screen it is on.
 void centreOnScreen(QWidget *window);

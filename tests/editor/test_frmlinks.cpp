@@ -16,6 +16,7 @@
 #include "editor/frmlinks.h"
 #include "editor/windowtools.h"
 #include "scripteddialogs.h"
+#include "typing.h"
 #include "store/linkdatabase.h"
 #include "store/recordnavigator.h"
 
@@ -42,24 +43,14 @@ class TestFrmLinks : public QObject
         return app.rows("select page, email, name, code, done, datechecked from links order by rowid");
     }
 
-    static void type(QLineEdit *box, const QString &text)
+    // Fills the four boxes that "&Save" requires.
+    static void typePartner(frmlinks *w, const QString &page, const QString &email,
+                            const QString &name, const QString &code)
     {
-        box->setFocus();
-        box->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(box, Qt::Key_Delete);
-        else
-            QTest::keyClicks(box, text);
-    }
-
-    static void typeCode(ExactTextEdit *box, const QString &text)
-    {
-        box->setFocus();
-        box->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(box, Qt::Key_Delete);
-        else
-            QTest::keyClicks(box, text);
+        typeInto(w->lineField(0), page);
+        typeInto(w->lineField(1), email);
+        typeInto(w->lineField(3), name);
+        typeInto(w->codeField(), code);
     }
 
 private slots:
@@ -101,10 +92,7 @@ private slots:
         QCOMPARE(w->Combo1->count(), 0);
         QVERIFY(w->Option1->isChecked());
         w->cmdAdd->click();
-        type(w->lineField(0), "p");
-        type(w->lineField(1), "e");
-        type(w->lineField(3), "n");
-        typeCode(w->codeField(), "c");
+        typePartner(w, "p", "e", "n", "c");
         w->cmdUpdate->click();
         QCOMPARE(dialogs.messages(), QStringList{});
         QCOMPARE(partners(app).size(), 1);
@@ -150,7 +138,7 @@ private slots:
         addFull(app, "b", "P");
         frmlinks *w = openEditor(app);
         w->Option4->setChecked(true);
-        type(w->lineField(3), "Renamed");
+        typeInto(w->lineField(3), "Renamed");
         w->navigator->nextButton()->click();
         QCOMPARE(partners(app).value(0).value("done").toString(), QStringLiteral("CC"));
         QCOMPARE(partners(app).value(0).value("name").toString(), QStringLiteral("Renamed"));
@@ -187,9 +175,9 @@ private slots:
         frmlinks *w = openEditor(app);
         w->Option3->setChecked(true);
         if (box == 2)
-            typeCode(w->codeField(), text);
+            typeInto(w->codeField(), text);
         else
-            type(box == 4 ? w->Text1 : w->lineField(box), text);
+            typeInto(box == 4 ? w->Text1 : w->lineField(box), text);
         w->cmdUpdate->click();
         const QVariantMap row = partners(app).value(0);
         if (refused) {
@@ -217,7 +205,7 @@ private slots:
         addFull(app, "a", "CC");
         frmlinks *w = openEditor(app);
         w->Check1->setChecked(sameCode);
-        typeCode(w->codeField(), "unsaved code");
+        typeInto(w->codeField(), "unsaved code");
         w->cmdAdd->click();
         QVERIFY(w->isAddingRecord());
         QVERIFY(w->Option1->isChecked());
@@ -225,11 +213,11 @@ private slots:
         QCOMPARE(w->codeField()->exactText(), sameCode ? QStringLiteral("unsaved code") : QString());
         // Starting the new record stored the edit of the record left.
         QCOMPARE(partners(app).value(0).value("code").toString(), QStringLiteral("unsaved code"));
-        type(w->lineField(0), "new");
-        type(w->lineField(1), "new@example.com");
-        type(w->lineField(3), "New");
+        typeInto(w->lineField(0), "new");
+        typeInto(w->lineField(1), "new@example.com");
+        typeInto(w->lineField(3), "New");
         if (!sameCode)
-            typeCode(w->codeField(), "typed");
+            typeInto(w->codeField(), "typed");
         w->cmdUpdate->click();
         QVERIFY(!w->isAddingRecord());
         const QVariantMap row = partners(app).value(1);
@@ -253,7 +241,7 @@ private slots:
         w->navigator->firstButton()->click();
         QCOMPARE(partners(app).size(), 1);    // a kept code alone is no partner
         w->cmdAdd->click();
-        type(w->lineField(0), "typed page");
+        typeInto(w->lineField(0), "typed page");
         w->navigator->firstButton()->click();
         QCOMPARE(partners(app).size(), 2);
         QCOMPARE(partners(app).value(1).value("page").toString(), QStringLiteral("typed page"));
@@ -303,7 +291,7 @@ private slots:
         frmlinks *w = openEditor(app);
         for (int i = 0; i < at; ++i)
             w->navigator->nextButton()->click();
-        type(w->lineField(3), "edit of the deleted record");
+        typeInto(w->lineField(3), "edit of the deleted record");
         dialogs.answers << QMessageBox::No << QMessageBox::Cancel << QMessageBox::Yes;
         w->cmdDelete->click();
         w->cmdDelete->click();
@@ -329,7 +317,7 @@ private slots:
         dialogs.answers << QMessageBox::Yes;
         frmlinks *w = openEditor(app);
         w->cmdAdd->click();
-        type(w->lineField(0), "new");
+        typeInto(w->lineField(0), "new");
         w->cmdDelete->click();
         QCOMPARE(partners(app).size(), 1);
         QCOMPARE(w->lineField(0)->text(), QStringLiteral("a"));
@@ -370,7 +358,7 @@ private slots:
             frmlinks::showEditor();
             QVERIFY(w->isVisible());
             w->navigator->nextButton()->click();
-            type(w->lineField(3), "closing edit");
+            typeInto(w->lineField(3), "closing edit");
             if (how == "button")
                 w->cmdClose->click();
             else if (how == "menu")
@@ -404,7 +392,7 @@ private slots:
         frmlinks *w = openEditor(app);
         frmlinks::showEditor();
         w->navigator->lastButton()->click();
-        typeCode(w->codeField(), "edited code");
+        typeInto(w->codeField(), "edited code");
         w->Command1->click();
         QCOMPARE(host.text3.text(), QStringLiteral("c"));
         QCOMPARE(host.text4.text(), QStringLiteral("c@example.com"));
@@ -427,7 +415,7 @@ private slots:
         frmlinks::setHost(&host);
         frmlinks *w = openEditor(app);
         w->cmdAdd->click();
-        type(w->lineField(0), "fresh");
+        typeInto(w->lineField(0), "fresh");
         w->Command1->click();
         QCOMPARE(partners(app).size(), 2);
         QCOMPARE(host.data1.currentRowId(), qint64(2));
@@ -570,7 +558,7 @@ private slots:
                  "begin select raise(abort, 'record is locked'); end");
         ScriptedDialogs dialogs;
         frmlinks *w = openEditor(app);
-        type(w->lineField(3), "x");
+        typeInto(w->lineField(3), "x");
         w->navigator->nextButton()->click();
         QCOMPARE(dialogs.messages().size(), 1);
         QVERIFY(dialogs.messages().value(0).startsWith("Data error event hit err:record is locked"));
@@ -586,16 +574,13 @@ private slots:
         ScriptedDialogs dialogs;
         frmlinks *w = openEditor(app);
         w->cmdAdd->click();
-        type(w->lineField(0), "bad");
-        type(w->lineField(1), "e");
-        type(w->lineField(3), "n");
-        typeCode(w->codeField(), "c");
+        typePartner(w, "bad", "e", "n", "c");
         w->cmdUpdate->click();
         QCOMPARE(dialogs.messages().size(), 1);
         QVERIFY(dialogs.messages().value(0).contains("partner refused"));
         QCOMPARE(w->lineField(0)->text(), QStringLiteral("bad"));
         QVERIFY(w->isAddingRecord());
-        type(w->lineField(0), "good");
+        typeInto(w->lineField(0), "good");
         w->cmdUpdate->click();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(partners(app).size(), 2);

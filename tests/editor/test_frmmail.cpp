@@ -8,6 +8,7 @@
 #include "editor/frmmail.h"
 #include "editor/windowtools.h"
 #include "scripteddialogs.h"
+#include "typing.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
@@ -30,16 +31,6 @@ class TestFrmMail : public QObject
     static QList<QVariantMap> templates(const AppFixture &app)
     {
         return app.rows("select header, footer from mail order by rowid");
-    }
-
-    static void type(ExactTextEdit *box, const QString &text)
-    {
-        box->setFocus();
-        box->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(box, Qt::Key_Delete);
-        else
-            QTest::keyClicks(box, text);
     }
 
     static void destroyed()
@@ -88,7 +79,7 @@ private slots:
         runState().mailFooter = "old footer";
         frmmail::showEditor();
         w->navigator->nextButton()->click();
-        type(w->txtFields[1], "unsaved footer");
+        typeInto(w->txtFields[1], "unsaved footer");
         w->cmdRefresh->click();
         QCOMPARE(runState().mailHeader, QStringLiteral("H2"));
         QCOMPARE(runState().mailFooter, QStringLiteral("unsaved footer"));
@@ -103,12 +94,12 @@ private slots:
         dialogs.answers << QMessageBox::Yes;
         frmmail *w = openEditor(app);
         runState().mailHeader = "in use";
-        type(w->txtFields[0], "changed");
+        typeInto(w->txtFields[0], "changed");
         w->cmdUpdate->click();
         w->cmdDelete->click();
         w->cmdAdd->click();
-        type(w->txtFields[0], "new header");
-        type(w->txtFields[1], "new footer");
+        typeInto(w->txtFields[0], "new header");
+        typeInto(w->txtFields[1], "new footer");
         w->cmdUpdate->click();
         QCOMPARE(runState().mailHeader, QStringLiteral("in use"));
         QCOMPARE(templates(app).size(), 3);
@@ -134,7 +125,7 @@ private slots:
         ScriptedDialogs dialogs;
         frmmail *w = openEditor(app);
         const QString before = templates(app).value(0).value(box ? "footer" : "header").toString();
-        type(w->txtFields[box], text);
+        typeInto(w->txtFields[box], text);
         w->cmdUpdate->click();
         QCOMPARE(dialogs.messages(), refused ? QStringList{"No box can be left blank!"} : QStringList{});
         QCOMPARE(templates(app).value(0).value(box ? "footer" : "header").toString(),
@@ -164,8 +155,8 @@ private slots:
         w->cmdDelete->click();
         QCOMPARE(dialogs.messages().size(), 2);
         w->cmdAdd->click();
-        type(w->txtFields[0], "h");
-        type(w->txtFields[1], "f");
+        typeInto(w->txtFields[0], "h");
+        typeInto(w->txtFields[1], "f");
         w->cmdUpdate->click();
         QCOMPARE(templates(app).size(), 1);
     }
@@ -175,7 +166,7 @@ private slots:
         AppFixture app;
         frmmail *w = openEditor(app);
         frmmail::showEditor();
-        type(w->txtFields[0], "closing edit");
+        typeInto(w->txtFields[0], "closing edit");
         w->cmdClose->click();
         QCOMPARE(templates(app).value(0).value("header").toString(), QStringLiteral("closing edit"));
         destroyed();
@@ -188,7 +179,7 @@ private slots:
     {
         AppFixture app;
         frmmail *w = openEditor(app);
-        type(w->txtFields[0], "not stored");
+        typeInto(w->txtFields[0], "not stored");
         frmmail::discard();
         QVERIFY(!frmmail::instance(false));
         QCOMPARE(templates(app).value(0).value("header").toString().startsWith("Hello,"), true);
