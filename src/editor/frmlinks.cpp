@@ -73,9 +73,7 @@ void frmlinks::openAtStartup()
 {
     frmlinks *window = instance(true);
     CommandScope scope(window);
-    window->datPrimaryRS->setDatabase(runState().databasePath);
-    window->datPrimaryRS->setQuery(QString::fromLatin1(Queries::allLinks));
-    window->datPrimaryRS->reread();
+    bindAndRead(window->datPrimaryRS, QString::fromLatin1(Queries::allLinks));
 }
 
 frmlinks *frmlinks::showEditor()
@@ -410,9 +408,7 @@ void frmlinks::load()
 {
     centreOnScreen(this);
     CommandScope scope(this);
-    datPrimaryRS->setDatabase(runState().databasePath);
-    datPrimaryRS->setQuery(QString::fromLatin1(Queries::allLinks));
-    datPrimaryRS->reread();
+    bindAndRead(datPrimaryRS, QString::fromLatin1(Queries::allLinks));
     if (datPrimaryRS->atStart() && datPrimaryRS->atEnd()) {
         setNormalPointer();
         return;
@@ -677,9 +673,7 @@ void frmlinks::search()
 void frmlinks::refresh()
 {
     CommandScope scope(this);
-    datPrimaryRS->setDatabase(runState().databasePath);
-    datPrimaryRS->setQuery(QString::fromLatin1(Queries::allLinks));
-    if (!datPrimaryRS->reread())
+    if (!bindAndRead(datPrimaryRS, QString::fromLatin1(Queries::allLinks)))
         notice(this, m_lastError, QMessageBox::Warning);
 }
 

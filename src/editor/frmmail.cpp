@@ -35,10 +35,7 @@ frmmail *frmmail::instance(bool create)
 
 void frmmail::openAtStartup()
 {
-    frmmail *window = instance(true);
-    window->datPrimaryRS->setDatabase(runState().databasePath);
-    window->datPrimaryRS->setQuery(QString::fromLatin1(Queries::allMailBracketed));
-    window->datPrimaryRS->reread();
+    bindAndRead(instance(true)->datPrimaryRS, QString::fromLatin1(Queries::allMailBracketed));
 }
 
 frmmail *frmmail::showEditor()

@@ -11,6 +11,9 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "app/runstate.h"
+#include "store/cursor.h"
+
 void useLayoutFont(QWidget *window)
 {
     QFont font = window->font();
@@ -72,6 +75,13 @@ void copyFocused()
 void pasteFocused()
 {
     onFocused([](auto *box) { box->paste(); });
+}
+
+bool bindAndRead(Cursor *cursor, const QString &query)
+{
+    cursor->setDatabase(runState().databasePath);
+    cursor->setQuery(query);
+    return cursor->reread();
 }
 
 void bringForward(QWidget *window)

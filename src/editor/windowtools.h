@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+class Cursor;
+class QString;
 class QWidget;
 
 // Window places and sizes are kept in twips, as the windows were laid out; 15 twips
@@ -28,6 +30,10 @@ bool isBusyPointer();
 void cutFocused();
 void copyFocused();
 void pasteFocused();
+
+// Binds an editor's navigator to the database at databasePath with a record source and
+// reads it: the first record becomes current. False when the query failed.
+bool bindAndRead(Cursor *cursor, const QString &query);
 
 // Shows a window non-modally in front, restored when it was minimised.
 void bringForward(QWidget *window);
