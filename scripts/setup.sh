@@ -10,6 +10,8 @@ packages=(
   libcurl4-openssl-dev libgmime-3.0-dev
   # desktop session for the secret store and screenshots
   gnome-keyring dbus dbus-x11 libsecret-tools xvfb xauth imagemagick
+  # the narrow sans serif the windows' small controls were sized for
+  fonts-dejavu-extra
   # test peers and independent decoders
   python3 python3-aiosmtpd nginx sharutils macutils openssl util-linux iproute2
 )

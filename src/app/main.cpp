@@ -1,12 +1,19 @@
 #include <QApplication>
 
 #include "app/appfolder.h"
+#include "app/formbuilder.h"
+#include "app/frmmain.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillox"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLOX_VERSION_TEXT));
+    QApplication::setWindowIcon(pictureIcon(QStringLiteral("quillox")));
     setAppFolder(QCoreApplication::applicationDirPath());
-    return 0;
+    frmMain window;
+    if (!window.startup())
+        return 0;
+    window.show();
+    return QApplication::exec();
 }

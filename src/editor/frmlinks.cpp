@@ -19,6 +19,8 @@
 #include "app/runstate.h"
 #include "editor/importfile.h"
 #include "editor/partnersearch.h"
+#include "app/formbuilder.h"
+#include "app/twips.h"
 #include "editor/windowtools.h"
 #include "store/cursor.h"
 #include "store/fieldbinder.h"
@@ -131,7 +133,7 @@ frmlinks::frmlinks(QWidget *parent)
     setObjectName(QStringLiteral("frmlinks"));
     setWindowTitle(QStringLiteral("Code and Links"));
     setAttribute(Qt::WA_DeleteOnClose);
-    useLayoutFont(this);
+    setFont(formFont());
 
     datPrimaryRS = new Cursor(this);
     datPrimaryRS->setObjectName(QStringLiteral("datPrimaryRS"));
@@ -150,8 +152,8 @@ frmlinks::frmlinks(QWidget *parent)
     connect(datPrimaryRS, &Cursor::moved, this, &frmlinks::reposition);
     connect(datPrimaryRS, &Cursor::dataError, this, &frmlinks::dataError);
 
-    area->setMinimumSize(pixels(7650) / 2, pixels(stripHeight + navigatorHeight) * 2);
-    resize(pixels(7650), pixels(6300) + menuBar()->sizeHint().height());
+    area->setMinimumSize(twips(7650) / 2, twips(stripHeight + navigatorHeight) * 2);
+    resize(twips(7650), twips(6300) + menuBar()->sizeHint().height());
 }
 
 frmlinks::~frmlinks() = default;
@@ -186,7 +188,7 @@ void frmlinks::buildBoxes(QWidget *area)
     for (const Row &row : rows) {
         auto *label = new QLabel(QString::fromLatin1(row.label), area);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        placeTwips(label, 120, row.y + 30, 1815, 285);
+        label->setGeometry(twipsRect(120, row.y + 30, 1815, 285));
         QWidget *box = nullptr;
         if (row.maxLength > 0) {
             auto *line = new QLineEdit(area);
@@ -201,7 +203,7 @@ void frmlinks::buildBoxes(QWidget *area)
         }
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(row.index));
         box->setToolTip(QString::fromLatin1(row.tip));
-        placeTwips(box, 2040, row.y, 5490, row.height);
+        box->setGeometry(twipsRect(2040, row.y, 5490, row.height));
         label->setBuddy(box);
         txtFields[row.index] = box;
     }
@@ -214,13 +216,13 @@ void frmlinks::buildBoxes(QWidget *area)
     Check1->setToolTip(tip);
     Check1->setAccessibleName(QStringLiteral("Use same code for new record"));
     const int boxWidth = Check1->sizeHint().width();
-    Check1->setGeometry(pixels(375 + 1545) - boxWidth, pixels(1200), boxWidth, pixels(375));
+    Check1->setGeometry(twips(375 + 1545) - boxWidth, twips(1200), boxWidth, twips(375));
     auto *caption = new QLabel(QStringLiteral("Use same code for new record"), area);
     caption->setObjectName(QStringLiteral("Check1Caption"));
     caption->setToolTip(tip);
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    caption->setGeometry(pixels(375), pixels(1200), pixels(1545) - boxWidth - 2, pixels(375));
+    caption->setGeometry(twips(375), twips(1200), twips(1545) - boxWidth - 2, twips(375));
     caption->installEventFilter(this);
 }
 
@@ -228,8 +230,7 @@ void frmlinks::buildStatusGroup(QWidget *area)
 {
     Frame1 = new QGroupBox(QStringLiteral("Status:"), area);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }"));
-    placeTwips(Frame1, 75, 3195, 7485, 885);
+    Frame1->setGeometry(twipsRect(75, 3195, 7485, 885));
 
     struct Option
     {
@@ -253,9 +254,9 @@ void frmlinks::buildStatusGroup(QWidget *area)
     for (const Option &o : options) {
         auto *button = new QRadioButton(QString::fromLatin1(o.caption), Frame1);
         button->setObjectName(QString::fromLatin1(o.name));
-        const int x = qMax(pixels(o.x), freeFrom);
-        const int width = qMax(pixels(o.width), button->sizeHint().width());
-        button->setGeometry(x, pixels(270), width, pixels(255));
+        const int x = qMax(twips(o.x), freeFrom);
+        const int width = qMax(twips(o.width), button->sizeHint().width());
+        button->setGeometry(x, twips(270), width, twips(255));
         freeFrom = x + width + 2;
         captionsWidth += button->sizeHint().width();
         *o.member = button;
@@ -265,63 +266,62 @@ void frmlinks::buildStatusGroup(QWidget *area)
         const int gap = qMax(0, (inner - captionsWidth) / 3);
         int x = 3;
         for (QRadioButton *button : {Option1, Option2, Option3, Option4}) {
-            button->setGeometry(x, pixels(270), button->sizeHint().width(), pixels(255));
+            button->setGeometry(x, twips(270), button->sizeHint().width(), twips(255));
             x += button->sizeHint().width() + gap;
         }
     }
     Option1->setChecked(true);
 
     auto *dateLabel = new QLabel(QStringLiteral("Date checked:"), Frame1);
-    placeTwips(dateLabel, 120, 540, 1215, 255);
+    dateLabel->setGeometry(twipsRect(120, 540, 1215, 255));
     dateLabel->resize(qMax(dateLabel->width(), dateLabel->sizeHint().width()), dateLabel->height());
     Text1 = new QLineEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setToolTip(QStringLiteral("Information about Date and Time when link was checked"));
-    const int dateX = qMax(pixels(1365), dateLabel->geometry().right() + 4);
-    Text1->setGeometry(dateX, pixels(510), pixels(1365 + 5610) - dateX, pixels(285));
+    const int dateX = qMax(twips(1365), dateLabel->geometry().right() + 4);
+    Text1->setGeometry(dateX, twips(510), twips(1365 + 5610) - dateX, twips(285));
     dateLabel->setBuddy(Text1);
     m_binder->bind(Text1, QStringLiteral("datechecked"));
+    setCaptionColor(Frame1, captionBlue);
 }
 
 void frmlinks::buildSearchGroup(QWidget *area)
 {
     Frame2 = new QGroupBox(QStringLiteral("Search database:"), area);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setStyleSheet(QStringLiteral("QGroupBox::title { color: #000080; }"));
-    placeTwips(Frame2, 75, 4125, 7470, 840);
+    Frame2->setGeometry(twipsRect(75, 4125, 7470, 840));
 
     auto *label3 = new QLabel(QStringLiteral("Search field:"), Frame2);
     label3->setObjectName(QStringLiteral("Label3"));
-    placeTwips(label3, 195, 225, 1500, 195);
+    label3->setGeometry(twipsRect(195, 225, 1500, 195));
     Combo1 = new QComboBox(Frame2);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setToolTip(QStringLiteral("Databasefile to search"));
-    placeTwips(Combo1, 180, 420, 1395, 315);
+    Combo1->setGeometry(twipsRect(180, 420, 1395, 315));
 
     auto *label2 = new QLabel(QStringLiteral("Search for:"), Frame2);
     label2->setObjectName(QStringLiteral("Label2"));
-    placeTwips(label2, 1785, 225, 1500, 195);
+    label2->setGeometry(twipsRect(1785, 225, 1500, 195));
     Text2 = new QLineEdit(Frame2);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setToolTip(QStringLiteral("Text to search for"));
-    placeTwips(Text2, 1770, 420, 4500, 300);
+    Text2->setGeometry(twipsRect(1770, 420, 4500, 300));
     label2->setBuddy(Text2);
 
     Command3 = new QPushButton(QStringLiteral("S&earch"), Frame2);
     Command3->setObjectName(QStringLiteral("Command3"));
-    placeTwips(Command3, 6450, 390, 800, 300);
+    Command3->setGeometry(twipsRect(6450, 390, 800, 300));
     connect(Command3, &QPushButton::clicked, this, &frmlinks::search);
+    setCaptionColor(Frame2, QColor(0x00, 0x00, 0x80));
 
     Label4 = new QLabel(
         QStringLiteral("You must press \"Add New link\" button in order to ADD links to the database!"),
         area);
     Label4->setObjectName(QStringLiteral("Label4"));
-    QPalette blue = Label4->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    Label4->setPalette(blue);
-    placeTwips(Label4, 150, 5010, 7350, 255);
+    setTextColor(Label4, captionBlue);
+    Label4->setGeometry(twipsRect(150, 5010, 7350, 255));
 }
 
 void frmlinks::buildButtons(QWidget *area)
@@ -351,7 +351,7 @@ void frmlinks::buildButtons(QWidget *area)
         button->setObjectName(QString::fromLatin1(b.name));
         button->setToolTip(QString::fromLatin1(b.tip));
         button->setAutoDefault(false);
-        placeTwips(button, b.x, 30, b.width, 300);
+        button->setGeometry(twipsRect(b.x, 30, b.width, 300));
         connect(button, &QPushButton::clicked, this, b.handler);
         *b.member = button;
     }
@@ -386,9 +386,9 @@ void frmlinks::buildMenus()
 void frmlinks::placeBottomStrip()
 {
     QWidget *area = centralWidget();
-    const int navigatorTop = area->height() - pixels(navigatorHeight);
-    navigator->setGeometry(0, navigatorTop, area->width(), pixels(navigatorHeight));
-    picButtons->setGeometry(0, navigatorTop - pixels(stripHeight), area->width(), pixels(stripHeight));
+    const int navigatorTop = area->height() - twips(navigatorHeight);
+    navigator->setGeometry(0, navigatorTop, area->width(), twips(navigatorHeight));
+    picButtons->setGeometry(0, navigatorTop - twips(stripHeight), area->width(), twips(stripHeight));
 }
 
 bool frmlinks::eventFilter(QObject *watched, QEvent *event)
@@ -510,7 +510,9 @@ void frmlinks::add()
 {
     CommandScope scope(this);
     const QString code = Check1->isChecked() ? codeField()->exactText() : QString();
-    datPrimaryRS->addNew();     // stores the edited boxes of the record being left
+    // Stores the edited boxes of the record being left.
+    if (!datPrimaryRS->addNew())
+        setNormalPointer();     // no reposition follows a start that failed
     txtFields[0]->setFocus();
     // Shown, not typed: a new record left without any typing stores nothing.
     codeField()->setExactText(code);

@@ -9,6 +9,8 @@
 #include "app/dialogseam.h"
 #include "app/exacttextedit.h"
 #include "app/runstate.h"
+#include "app/formbuilder.h"
+#include "app/twips.h"
 #include "editor/windowtools.h"
 #include "store/cursor.h"
 #include "store/fieldbinder.h"
@@ -60,7 +62,7 @@ frmmail::frmmail(QWidget *parent)
     setObjectName(QStringLiteral("frmmail"));
     setWindowTitle(QStringLiteral("Custom Mail message"));
     setAttribute(Qt::WA_DeleteOnClose);
-    useLayoutFont(this);
+    setFont(formFont());
 
     datPrimaryRS = new Cursor(this);
     datPrimaryRS->setObjectName(QStringLiteral("datPrimaryRS"));
@@ -85,12 +87,12 @@ frmmail::frmmail(QWidget *parent)
     };
     for (const Box &b : boxes) {
         auto *label = new QLabel(QString::fromLatin1(b.label), area);
-        placeTwips(label, b.labelX, b.labelY, b.x - b.labelX - 30, 255);
+        label->setGeometry(twipsRect(b.labelX, b.labelY, b.x - b.labelX - 30, 255));
         auto *box = new ExactTextEdit(area);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(b.index));
         box->setToolTip(QString::fromLatin1(b.tip));
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        placeTwips(box, b.x, b.y, b.width, b.height);
+        box->setGeometry(twipsRect(b.x, b.y, b.width, b.height));
         label->setBuddy(box);
         m_binder->bind(box, QString::fromLatin1(b.field));
         txtFields[b.index] = box;
@@ -105,12 +107,12 @@ frmmail::frmmail(QWidget *parent)
         m_lastError = message;
     });
 
-    const int height = pixels(windowHeight) + menuBar()->sizeHint().height();
-    setFixedSize(pixels(windowWidth), height);
-    navigator->setGeometry(0, pixels(windowHeight) - pixels(navigatorHeight),
-                           pixels(windowWidth), pixels(navigatorHeight));
-    picButtons->setGeometry(0, navigator->y() - pixels(stripHeight), pixels(windowWidth),
-                            pixels(stripHeight));
+    const int height = twips(windowHeight) + menuBar()->sizeHint().height();
+    setFixedSize(twips(windowWidth), height);
+    navigator->setGeometry(0, twips(windowHeight) - twips(navigatorHeight),
+                           twips(windowWidth), twips(navigatorHeight));
+    picButtons->setGeometry(0, navigator->y() - twips(stripHeight), twips(windowWidth),
+                            twips(stripHeight));
 }
 
 frmmail::~frmmail() = default;
@@ -139,7 +141,7 @@ void frmmail::buildButtons(QWidget *area)
         auto *button = new QPushButton(QString::fromLatin1(b.caption), picButtons);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setAutoDefault(false);
-        placeTwips(button, b.x, 0, b.width, 300);
+        button->setGeometry(twipsRect(b.x, 0, b.width, 300));
         if (b.handler)
             connect(button, &QPushButton::clicked, this, b.handler);
         *b.member = button;
@@ -188,7 +190,9 @@ void frmmail::reposition()
 
 void frmmail::add()
 {
-    datPrimaryRS->addNew();     // stores the edited boxes of the template being left
+    // Stores the edited boxes of the template being left.
+    if (!datPrimaryRS->addNew())
+        setNormalPointer();     // no reposition follows a start that failed
     txtFields[0]->setFocus();
 }
 

@@ -3,27 +3,26 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QFont>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
 
+#include "app/formbuilder.h"
 #include "app/runstate.h"
 #include "store/cursor.h"
 
-void useLayoutFont(QWidget *window)
+void setCaptionColor(QGroupBox *frame, const QColor &color)
 {
-    QFont font = window->font();
-    font.setPointSize(8);
-    window->setFont(font);
-}
-
-void placeTwips(QWidget *widget, int x, int y, int width, int height)
-{
-    widget->setGeometry(pixels(x), pixels(y), pixels(width), pixels(height));
+    const QPalette normal = frame->palette();
+    QPalette kept;
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        kept.setColor(role, normal.color(role));
+    for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setPalette(kept);
+    setTextColor(frame, color);
 }
 
 void setBusyPointer()
@@ -90,14 +89,4 @@ void bringForward(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-void centreOnScreen(QWidget *window)
-{
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
 }

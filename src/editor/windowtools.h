@@ -1,24 +1,13 @@
 #pragma once
 
-#include <QRect>
-
 class Cursor;
+class QColor;
+class QGroupBox;
 class QString;
 class QWidget;
 
-// Window places and sizes are kept in twips, as the windows were laid out; 15 twips
-// are one device-independent pixel.
-constexpr int pixels(int twips)
-{
-    return twips / 15;
-}
-
-// The windows' places and sizes were made for an 8 point font; their captions fit only
-// in a font of that size.
-void useLayoutFont(QWidget *window);
-
-// Places widget at a rectangle given in twips.
-void placeTwips(QWidget *widget, int x, int y, int width, int height);
+// Colours a frame's caption; the controls inside keep the window's colours.
+void setCaptionColor(QGroupBox *frame, const QColor &color);
 
 // The mouse pointer of the whole program: busy while a navigator action runs, normal
 // again when it is done. Setting it twice needs only one reset.
@@ -38,5 +27,3 @@ bool bindAndRead(Cursor *cursor, const QString &query);
 // Shows a window non-modally in front, restored when it was minimised.
 void bringForward(QWidget *window);
 
-// Centres a top-level window on the screen it is on.
-void centreOnScreen(QWidget *window);

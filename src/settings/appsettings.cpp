@@ -6,7 +6,14 @@ AppSettings &appSettings()
     return settings;
 }
 
+PopPasswordState &popPasswordState()
+{
+    static PopPasswordState state;
+    return state;
+}
+
 void resetAppSettings()
 {
     appSettings() = AppSettings{};
+    popPasswordState() = PopPasswordState{};
 }

@@ -22,4 +22,16 @@ struct AppSettings
 };
 
 AppSettings &appSettings();
+// Also forgets what is known about the password (tests start each case afresh).
 void resetAppSettings();
+
+// Whether popPassword is the real password: read from quillox.ini or the password
+// store, or typed by the user in this run. After a failed store read it is not, and
+// the stored password must not be overwritten with the empty one held instead.
+struct PopPasswordState
+{
+    bool known = false;
+    bool storeProblemTold = false;  // the user hears of an unusable store once per run
+};
+
+PopPasswordState &popPasswordState();

@@ -133,6 +133,8 @@ void AppFixture::addPartner(const QVariantMap &fields) const
 
 void AppFixture::addPartners(int count) const
 {
+    if (count <= 0)
+        return;
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
                         "insert into links (page, email, name, code, done, datechecked) "
                         "select 'http://127.0.0.1/p' || i || '.html', 'p' || i || '@example.com', "

@@ -1,0 +1,72 @@
+// Startup and "Refresh DB" of the main window over a generated links.mdb of many
+// partners (default 100,000), next to sqlite3's own count of the same file.
+//   build/bench/startup/bench_startup [partners]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "store/recordnavigator.h"
+
+namespace {
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+double sqliteCountMs(const QString &file)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {file, QStringLiteral("select count(*) from links")});
+    p.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e6;
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int partners = argc > 1 ? atoi(argv[1]) : 100000;
+    AppFixture fixture;
+    fixture.addPartners(partners);
+    fixture.writeDefaultSettings();
+    ScriptedDialogs dialogs;
+    frmMain::endProcess = [] {};
+    const double before = peakMegabytes();
+
+    QElapsedTimer t;
+    t.start();
+    frmMain window;
+    window.startup();
+    window.show();
+    QApplication::processEvents();
+    const double startupMs = t.nsecsElapsed() / 1e6;
+    const QString first = window.text3->text();
+
+    t.restart();
+    window.Command10->click();
+    QApplication::processEvents();
+    const double refreshMs = t.nsecsElapsed() / 1e6;
+
+    std::printf("partners: %d (first shown: %s, caption %s)\n", partners, qPrintable(first),
+                qPrintable(window.Data1->caption()));
+    std::printf("startup to first partner shown: %.1f ms\n", startupMs);
+    std::printf("Refresh DB: %.1f ms\n", refreshMs);
+    std::printf("sqlite3 \"select count(*) from links\": %.1f ms\n", sqliteCountMs(fixture.databasePath()));
+    std::printf("peak memory: %.1f MB (%.1f MB before the window)\n", peakMegabytes(), before);
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The code check compares a partner's code with the page text, letter case ignored,
+// everything else (blanks, line breaks, entities) character for character.
+
+// Removes leading and trailing blanks (U+0020 only); tabs and line breaks stay.
+QString trimBlanks(const QString &code);
+
+// Upper-cases each character only where its upper case has the same length, so every
+// position in the result is the same position in the input. A full upper case would
+// turn "ß" into "SS" and shift every later match away from the text it was found in.
+QString upperSameLength(QStringView text);
+
+// Position (from 0) of the first occurrence of code in pageText, letter case ignored,
+// or -1. An empty code is found at 0 in any page that has a character; an empty page
+// holds nothing. The code is taken as given: trim it first with trimBlanks().
+qsizetype findCode(QStringView pageText, QStringView code);

@@ -1,0 +1,63 @@
+#include "app/form1.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/formbuilder.h"
+#include "app/runstate.h"
+
+namespace {
+
+using K = ControlKind;
+
+constexpr ControlSpec controls[] = {
+    {K::Picture, "Image1", nullptr, nullptr, nullptr, "dialog-question", 120, 120, 480, 480},
+    {K::Label, "Label1", nullptr, "Link code not found! Would you like to notify them via email?",
+     nullptr, nullptr, 720, 120, 3150, 450},
+    {K::Button, "Command1", nullptr, "&Yes", nullptr, nullptr, 1080, 720, 1035, 375},
+    {K::Button, "Command2", nullptr, "&No", nullptr, nullptr, 2475, 720, 1035, 375},
+};
+
+constexpr int clientWidth = 3990;
+constexpr int clientHeight = 1245;
+
+}
+
+std::function<void(QWidget *prompt)> Form1::composeMail;
+
+Form1::Answer Form1::ask(QWidget *owner)
+{
+    Form1 prompt(owner);
+    const bool yes = prompt.exec() == QDialog::Accepted;
+    if (!yes)
+        runState().mailDeclined = 1;
+    return yes ? Answer::Yes : Answer::No;
+}
+
+Form1::Form1(QWidget *owner)
+    : QDialog(owner)
+{
+    buildDialog(this, QStringLiteral("Notify"), controls, {clientWidth, clientHeight});
+    Image1 = control<QLabel>(this, "Image1");
+    Label1 = control<QLabel>(this, "Label1");
+    Command1 = control<QPushButton>(this, "Command1");
+    Command2 = control<QPushButton>(this, "Command2");
+    Label1->setWordWrap(true);
+    setTextColor(Label1, statusRed);
+    connect(Command1, &QPushButton::clicked, this, &Form1::command1Clicked);
+    connect(Command2, &QPushButton::clicked, this, &Form1::command2Clicked);
+    centreOnScreen(this);
+}
+
+void Form1::command1Clicked()
+{
+    if (composeMail)
+        composeMail(this);
+    runState().mailDeclined = 0;
+    accept();
+}
+
+void Form1::command2Clicked()
+{
+    reject();
+}

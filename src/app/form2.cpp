@@ -1,0 +1,125 @@
+#include "app/form2.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+
+#include "app/formbuilder.h"
+
+namespace {
+
+using K = ControlKind;
+
+constexpr ControlSpec controls[] = {
+    {K::Label, "Label1", nullptr, "Result:", nullptr, nullptr, 120, 60, 900, 225},
+    {K::Label, "Label2", nullptr, "Link:", nullptr, nullptr, 480, 60, 900, 225},
+    {K::ListBox, "List1", nullptr, nullptr, nullptr, nullptr, 120, 330, 7470, 6135},
+    {K::Button, "Command1", nullptr, "&Close", nullptr, nullptr, 3263, 6660, 1200, 375},
+};
+
+constexpr int clientWidth = 7725;
+constexpr int clientHeight = 7440;
+
+QPointer<Form2> &openReport()
+{
+    static QPointer<Form2> report;
+    return report;
+}
+
+}
+
+Form2 *Form2::instance(QWidget *owner)
+{
+    if (!openReport())
+        openReport() = new Form2(owner);
+    return openReport();
+}
+
+Form2 *Form2::current()
+{
+    return openReport();
+}
+
+void Form2::showReport(QWidget *owner)
+{
+    Form2 *report = instance(owner);
+    report->show();
+    report->raise();
+    report->activateWindow();
+}
+
+Form2::Form2(QWidget *owner)
+    : QDialog(owner)
+{
+    buildDialog(this, QStringLiteral("Quillox Report"), controls, {clientWidth, clientHeight});
+    Label1 = control<QLabel>(this, "Label1");
+    Label2 = control<QLabel>(this, "Label2");
+    List1 = control<QListWidget>(this, "List1");
+    Command1 = control<QPushButton>(this, "Command1");
+    setTextColor(Label1, captionBlue);
+    setTextColor(Label2, captionBlue);
+    // "Link:" stands above the texts, which start after the tick boxes.
+    const int textStart = List1->x() + style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+    const int afterResult = Label1->x() + Label1->fontMetrics().horizontalAdvance(Label1->text()) + 12;
+    Label2->move(qMax(textStart, afterResult), Label2->y());
+
+    // Snaking columns: rows run down a column as wide as the view, then on in the next
+    // column, and the list scrolls sideways.
+    List1->setFlow(QListView::TopToBottom);
+    List1->setWrapping(true);
+    List1->setResizeMode(QListView::Adjust);
+    List1->setUniformItemSizes(true);
+    List1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    List1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List1->setAccessibleName(QStringLiteral("Checked pages"));
+    fitColumnToView();
+
+    connect(Command1, &QPushButton::clicked, this, &Form2::close);
+}
+
+int Form2::addRow(const QString &text)
+{
+    auto *row = new QListWidgetItem(text);
+    // The tick shows the verdict; the user cannot change it.
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    row->setCheckState(Qt::Unchecked);
+    List1->addItem(row);
+    List1->repaint();
+    return List1->count() - 1;
+}
+
+void Form2::tickRow(int index)
+{
+    if (QListWidgetItem *row = List1->item(index))
+        row->setCheckState(Qt::Checked);
+}
+
+// The close button and the close box both discard the rows: the next row starts a new
+// report in a new window.
+void Form2::done(int result)
+{
+    List1->clear();
+    if (openReport() == this)
+        openReport() = nullptr;
+    QDialog::done(result);
+    deleteLater();
+}
+
+void Form2::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        centreOnScreen(this);
+        m_placed = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void Form2::fitColumnToView()
+{
+    const int rowHeight = qMax(List1->fontMetrics().height(),
+                               style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 2;
+    List1->setGridSize({List1->width() - 2 * List1->frameWidth(), rowHeight});
+}

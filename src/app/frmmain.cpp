@@ -1,0 +1,499 @@
+#include "app/frmmain.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/dialogseam.h"
+#include "app/exacttextedit.h"
+#include "app/form2.h"
+#include "app/formbuilder.h"
+#include "app/twips.h"
+#include "store/recordnavigator.h"
+
+namespace {
+
+using K = ControlKind;
+
+// The main window's client area, below the menu bar, in tab order.
+constexpr ControlSpec controls[] = {
+    {K::PictureButton, "Command6(2)", nullptr, nullptr, "Goto this URL", "go-jump", 135, 60, 360, 345},
+    {K::PictureButton, "Command6(3)", nullptr, nullptr, "Check the page for existing code", "edit-find", 525, 60, 360, 345},
+    {K::PictureButton, "Command6(0)", nullptr, nullptr, "Edit Database", "document-properties", 990, 60, 360, 345},
+    {K::PictureButton, "Command6(1)", nullptr, nullptr, "View file in external browser", "web-browser", 1410, 60, 360, 345},
+    {K::Navigator, "Data2", nullptr, "Data2", nullptr, nullptr, 3240, 165, 1410, 300},
+    {K::MultiLineBox, "text1", nullptr, nullptr, nullptr, nullptr, 90, 480, 11580, 3300},
+
+    {K::Frame, "Frame2", nullptr, "Code to search for:", nullptr, nullptr, 75, 3915, 5205, 2535},
+    {K::ExactTextBox, "Text2", "Frame2", nullptr, "Code to look for in the HTML page", nullptr, 75, 225, 5055, 2175},
+
+    // Check2 comes before the two option buttons, which are stacked over it.
+    {K::Frame, "Frame5", nullptr, "Automation:", nullptr, nullptr, 5325, 3900, 6375, 600},
+    {K::CheckBox, "Check1", "Frame5", "Auto-Check Links", nullptr, nullptr, 60, 285, 1560, 195},
+    {K::CheckBox, "Check2", "Frame5", "Auto-Send Email", nullptr, nullptr, 1650, 255, 1530, 255},
+    {K::OptionButton, "Option5", "Frame5", "Auto send email", nullptr, nullptr, 1635, 120, 1455, 255},
+    {K::OptionButton, "Option6", "Frame5", "Don't send email", nullptr, nullptr, 1635, 360, 1485, 195},
+    {K::CheckBox, "Check4", "Frame5", "Incl.Search code", nullptr, nullptr, 3165, 285, 1545, 210},
+    {K::CheckBox, "Check3", "Frame5", "Enable Logging", nullptr, nullptr, 4815, 255, 1440, 285},
+
+    {K::Frame, "Frame3", nullptr, "Check:", nullptr, nullptr, 5325, 4515, 6390, 525},
+    {K::OptionButton, "Option1", "Frame3", "This link", nullptr, nullptr, 165, 225, 1230, 240},
+    {K::OptionButton, "Option2", "Frame3", "All links", nullptr, nullptr, 1650, 225, 1140, 210},
+    {K::OptionButton, "Option3", "Frame3", "Pending links", nullptr, nullptr, 2970, 225, 1260, 195},
+    {K::OptionButton, "Option4", "Frame3", "Notified links", nullptr, nullptr, 4455, 225, 1680, 210},
+
+    {K::Frame, "Frame1", nullptr, nullptr, nullptr, nullptr, 5325, 5025, 6420, 2190},
+    {K::Label, "Label2", "Frame1", "Link:", nullptr, nullptr, 105, 165, 690, 225},
+    {K::FieldLabel, "text3", "Frame1", nullptr, nullptr, nullptr, 120, 375, 6120, 260},
+    {K::Label, "Label3", "Frame1", "E-mail address to notify:", nullptr, nullptr, 120, 765, 2475, 210},
+    {K::FieldLabel, "text4", "Frame1", nullptr, nullptr, nullptr, 120, 975, 6120, 260},
+    {K::Label, "Label4", "Frame1", "Name to address messages to:", nullptr, nullptr, 105, 1245, 2805, 210},
+    {K::FieldLabel, "text5", "Frame1", nullptr, nullptr, nullptr, 120, 1425, 6120, 260},
+    {K::Navigator, "Data1", "Frame1", nullptr, nullptr, nullptr, 150, 1785, 3795, 345},
+    {K::Button, "Command9", "Frame1", "&Edit field", nullptr, nullptr, 4005, 1800, 1005, 330},
+    {K::Button, "Command10", "Frame1", "Refresh DB", nullptr, nullptr, 5115, 1800, 1185, 330},
+
+    {K::Frame, "Frame4", nullptr, "Status:", nullptr, nullptr, 75, 6525, 5190, 1410},
+    {K::TextBox, "rtf", "Frame4", nullptr, nullptr, nullptr, 105, 285, 4485, 285},
+    {K::Picture, "Image1(0)", "Frame4", nullptr, nullptr, "network-idle", 4695, 225, 300, 315},
+    {K::Picture, "Image1(1)", "Frame4", nullptr, nullptr, "network-receive", 4710, 240, 315, 315},
+    {K::Label, "Label5", "Frame4", "Time:", nullptr, nullptr, 105, 735, 810, 165},
+    {K::ProgressBar, "ProgressBar1", "Frame4", nullptr, nullptr, nullptr, 120, 1020, 4905, 285},
+
+    {K::PictureButton, "Command8", nullptr, nullptr, "Connect to Internet", "network-transmit-receive", 5505, 7290, 1125, 600},
+    {K::PictureButton, "cmdStop", nullptr, nullptr, "Stop checking links", "process-stop", 6660, 7290, 1215, 600},
+    {K::PictureButton, "Command1", nullptr, nullptr, "Connnect and Download HTML Page for viewing", "go-down", 7935, 7290, 1215, 600},
+    {K::PictureButton, "cmdCheck", nullptr, nullptr, "Check the page for existing code", "edit-find", 9195, 7290, 1215, 600},
+    {K::PictureButton, "Command2", nullptr, nullptr, "Quit the program", "application-exit", 10515, 7290, 1215, 600},
+};
+
+constexpr int clientWidth = 11880;
+constexpr int clientHeight = 8025;
+constexpr int windowLeft = 60;
+constexpr int windowTop = 630;
+
+enum class MenuKind { Menu, Entry, CheckEntry, Separator, Command };
+
+struct MenuSpec
+{
+    MenuKind kind;
+    const char *name;
+    const char *parent;     // the menu holding the entry; nullptr: the menu bar
+    const char *caption;
+    const char *shortcut;
+};
+
+using M = MenuKind;
+
+constexpr MenuSpec menus[] = {
+    {M::Menu, "mnuFile", nullptr, "&File", nullptr},
+    {M::Entry, "mnuGotoUrl", "mnuFile", "Goto &URL", "F2"},
+    {M::Entry, "mnuCheck", "mnuFile", "C&heck", "F3"},
+    {M::Separator, nullptr, "mnuFile", nullptr, nullptr},
+    {M::Entry, "mnuExit", "mnuFile", "E&xit", "F4"},
+    {M::Menu, "mnuEdit", nullptr, "&Edit", nullptr},
+    {M::Entry, "mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z"},
+    {M::Entry, "mnuCut", "mnuEdit", "Cu&t", "Ctrl+X"},
+    {M::Entry, "mnuCopy", "mnuEdit", "Cop&y", "Ctrl+C"},
+    {M::Entry, "mnuPaste", "mnuEdit", "&Paste", "Ctrl+V"},
+    {M::Menu, "mnuDatabase", nullptr, "&Database", nullptr},
+    {M::Entry, "mnuEditDatabase", "mnuDatabase", "Edit data&base", "F5"},
+    {M::Menu, "mnuMail", nullptr, "&Mail", nullptr},
+    {M::Entry, "mnusend", "mnuMail", "&Send mail", nullptr},
+    {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6"},
+    {M::Menu, "mnuReports", nullptr, "&Reports", nullptr},
+    {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr},
+    {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
+    {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr},
+    {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr},
+    {M::Entry, "mnuCreateLog", "mnuReports", "&Create New logfile", nullptr},
+    {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
+    {M::Menu, "mnuLogOptions", "mnuReports", "Logging options", nullptr},
+    {M::CheckEntry, "mnuunfound", "mnuLogOptions", "Unfound Links", nullptr},
+    {M::CheckEntry, "mnuFound", "mnuLogOptions", "Found Links", nullptr},
+    {M::CheckEntry, "mnuMailstatus", "mnuLogOptions", "Mail Status", nullptr},
+    {M::CheckEntry, "mnuDatestamp", "mnuLogOptions", "Date Stamp", nullptr},
+    {M::CheckEntry, "mnuTimestamp", "mnuLogOptions", "Time Stamp", nullptr},
+    {M::Command, "mnuoptions", nullptr, "&Options", nullptr},
+    {M::Menu, "mnuAbout", nullptr, "&About", nullptr},
+    {M::Entry, "mnuUs", "mnuAbout", "&Us", "F8"},
+    {M::Command, "mnuHelp", nullptr, "&Help", nullptr},
+};
+
+QAction *action(const QObject *window, const char *name)
+{
+    auto *found = window->findChild<QAction *>(QString::fromLatin1(name));
+    Q_ASSERT_X(found, "action", name);
+    return found;
+}
+
+}
+
+std::function<void()> frmMain::endProcess = [] {
+    // Nothing further is saved: every committed database change is already on disk.
+    std::fflush(nullptr);
+    std::_Exit(0);
+};
+
+frmMain::frmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Quillox"));
+    setWindowIcon(pictureIcon(QStringLiteral("quillox")));
+    buildWindow();
+    buildMenus();
+    findControls();
+    styleControls();
+    setInitialStates();
+    connectControls();
+    connectMenus();
+    bindPartners();
+    // The given size is that of the client area; the menu bar comes on top of it.
+    resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());
+    move(twips(windowLeft), twips(windowTop));
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildWindow()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFont(formFont());
+    setCentralWidget(client);
+    buildControls(client, controls);
+    client->installEventFilter(this);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+}
+
+void frmMain::buildMenus()
+{
+    for (const MenuSpec &spec : menus) {
+        QMenu *parentMenu = spec.parent ? findChild<QMenu *>(QString::fromLatin1(spec.parent))
+                                        : nullptr;
+        const QString caption = QString::fromLatin1(spec.caption);
+        QAction *entry = nullptr;
+        switch (spec.kind) {
+        case MenuKind::Menu: {
+            QMenu *menu = parentMenu ? parentMenu->addMenu(caption) : menuBar()->addMenu(caption);
+            menu->setObjectName(QString::fromLatin1(spec.name));
+            break;
+        }
+        case MenuKind::Separator:
+            parentMenu->addSeparator();
+            break;
+        case MenuKind::Command:
+            // A menu bar title that is a command of its own, with no menu under it.
+            entry = menuBar()->addAction(caption);
+            break;
+        case MenuKind::Entry:
+        case MenuKind::CheckEntry:
+            entry = parentMenu->addAction(caption);
+            break;
+        }
+        if (!entry)
+            continue;
+        entry->setObjectName(QString::fromLatin1(spec.name));
+        entry->setParent(this);
+        if (spec.shortcut)
+            entry->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+        if (spec.kind == MenuKind::CheckEntry) {
+            entry->setCheckable(true);
+            entry->setChecked(true);
+        }
+    }
+}
+
+void frmMain::findControls()
+{
+    const QWidget *client = centralWidget();
+    for (int i = 0; i < 4; ++i)
+        Command6[i] = control<QToolButton>(client, qPrintable(QStringLiteral("Command6(%1)").arg(i)));
+    Data2 = control<RecordNavigator>(client, "Data2");
+    text1 = control<QPlainTextEdit>(client, "text1");
+    Frame2 = control<QGroupBox>(client, "Frame2");
+    Text2 = control<ExactTextEdit>(client, "Text2");
+    Frame5 = control<QGroupBox>(client, "Frame5");
+    Check1 = control<QCheckBox>(client, "Check1");
+    Check2 = control<QCheckBox>(client, "Check2");
+    Option5 = control<QRadioButton>(client, "Option5");
+    Option6 = control<QRadioButton>(client, "Option6");
+    Check4 = control<QCheckBox>(client, "Check4");
+    Check3 = control<QCheckBox>(client, "Check3");
+    Frame3 = control<QGroupBox>(client, "Frame3");
+    Option1 = control<QRadioButton>(client, "Option1");
+    Option2 = control<QRadioButton>(client, "Option2");
+    Option3 = control<QRadioButton>(client, "Option3");
+    Option4 = control<QRadioButton>(client, "Option4");
+    Frame1 = control<QGroupBox>(client, "Frame1");
+    Label2 = control<QLabel>(client, "Label2");
+    text3 = control<QLabel>(client, "text3");
+    Label3 = control<QLabel>(client, "Label3");
+    text4 = control<QLabel>(client, "text4");
+    Label4 = control<QLabel>(client, "Label4");
+    text5 = control<QLabel>(client, "text5");
+    Data1 = control<RecordNavigator>(client, "Data1");
+    Command9 = control<QPushButton>(client, "Command9");
+    Command10 = control<QPushButton>(client, "Command10");
+    Frame4 = control<QGroupBox>(client, "Frame4");
+    rtf = control<QLineEdit>(client, "rtf");
+    Image1[0] = control<QLabel>(client, "Image1(0)");
+    Image1[1] = control<QLabel>(client, "Image1(1)");
+    Label5 = control<QLabel>(client, "Label5");
+    ProgressBar1 = control<QProgressBar>(client, "ProgressBar1");
+    Command8 = control<QToolButton>(client, "Command8");
+    cmdStop = control<QToolButton>(client, "cmdStop");
+    Command1 = control<QToolButton>(client, "Command1");
+    cmdCheck = control<QToolButton>(client, "cmdCheck");
+    Command2 = control<QToolButton>(client, "Command2");
+
+    mnuGotoUrl = action(this, "mnuGotoUrl");
+    mnuCheck = action(this, "mnuCheck");
+    mnuExit = action(this, "mnuExit");
+    mnuUndo = action(this, "mnuUndo");
+    mnuCut = action(this, "mnuCut");
+    mnuCopy = action(this, "mnuCopy");
+    mnuPaste = action(this, "mnuPaste");
+    mnuEditDatabase = action(this, "mnuEditDatabase");
+    mnusend = action(this, "mnusend");
+    mnuCustomize = action(this, "mnuCustomize");
+    mnuViewReport = action(this, "mnuViewReport");
+    mnuViewLog = action(this, "mnuViewLog");
+    mnuDeleteLog = action(this, "mnuDeleteLog");
+    mnuCreateLog = action(this, "mnuCreateLog");
+    mnuunfound = action(this, "mnuunfound");
+    mnuFound = action(this, "mnuFound");
+    mnuMailstatus = action(this, "mnuMailstatus");
+    mnuDatestamp = action(this, "mnuDatestamp");
+    mnuTimestamp = action(this, "mnuTimestamp");
+    mnuoptions = action(this, "mnuoptions");
+    mnuUs = action(this, "mnuUs");
+    mnuHelp = action(this, "mnuHelp");
+}
+
+void frmMain::styleControls()
+{
+    // Frame captions sit on the frame's top line, and the captions of check boxes and
+    // option buttons start close to their boxes, as the window's small controls need.
+    centralWidget()->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
+        "QGroupBox#Frame2::title, QGroupBox#Frame4::title { color: #0000ff; }"
+        "QCheckBox, QRadioButton { spacing: 2px; }"
+        "QRadioButton#Option5, QRadioButton#Option6 { background-color: palette(window); }"));
+
+    // A downloaded page can be one line of megabytes: wrapping it would take minutes.
+    text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Page source is read at length: a fixed font a size up from the captions.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(formFont().pointSize() + 1);
+    text1->setFont(fixed);
+    text1->setAccessibleName(QStringLiteral("Downloaded page"));
+
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->setAccessibleName(QStringLiteral("Code to search for"));
+
+    setTextColor(rtf, statusRed);
+    rtf->setReadOnly(true);
+    rtf->setAccessibleName(QStringLiteral("Status"));
+
+    setTextColor(Label5, captionBlue);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Time"));
+
+    // The two options lie over "Auto-Send Email" and hide it: clicks on their captions go
+    // to them. The check box stays in the tab order.
+    Option5->raise();
+    Option6->raise();
+}
+
+void frmMain::setInitialStates()
+{
+    Command6[3]->setEnabled(false);
+    cmdStop->setEnabled(false);
+    Command1->setEnabled(false);
+    cmdCheck->setEnabled(false);
+    mnuViewReport->setEnabled(false);
+
+    checkGroup = new QButtonGroup(this);
+    for (QRadioButton *option : {Option1, Option2, Option3, Option4})
+        checkGroup->addButton(option);
+    Option1->setChecked(true);
+    // Neither automation option is chosen at start; once one is, one of them stays chosen.
+    automationGroup = new QButtonGroup(this);
+    automationGroup->addButton(Option5);
+    automationGroup->addButton(Option6);
+
+    ProgressBar1->setValue(0);
+}
+
+void frmMain::connectControls()
+{
+    for (int i = 0; i < 4; ++i)
+        connect(Command6[i], &QToolButton::clicked, this, [this, i] { command6Clicked(i); });
+    connect(cmdCheck, &QToolButton::clicked, this, &frmMain::cmdCheckClicked);
+    connect(cmdStop, &QToolButton::clicked, this, &frmMain::cmdStopClicked);
+    connect(Command1, &QToolButton::clicked, this, &frmMain::command1Clicked);
+    connect(Command2, &QToolButton::clicked, this, &frmMain::command2Clicked);
+    connect(Command8, &QToolButton::clicked, this, &frmMain::command8Clicked);
+    connect(Command9, &QPushButton::clicked, this, &frmMain::command9Clicked);
+    connect(Command10, &QPushButton::clicked, this, &frmMain::command10Clicked);
+    connect(Check1, &QCheckBox::toggled, this, &frmMain::check1Toggled);
+    connect(Check2, &QCheckBox::toggled, this, &frmMain::check2Toggled);
+    connect(Check3, &QCheckBox::toggled, this, &frmMain::check3Toggled);
+    connect(Check4, &QCheckBox::toggled, this, &frmMain::check4Toggled);
+    connect(Option1, &QRadioButton::toggled, this, &frmMain::option1Toggled);
+    connect(Option2, &QRadioButton::toggled, this, &frmMain::option2Toggled);
+    connect(Option3, &QRadioButton::toggled, this, &frmMain::option3Toggled);
+    connect(Option4, &QRadioButton::toggled, this, &frmMain::option4Toggled);
+    connect(Option5, &QRadioButton::toggled, this, &frmMain::option5Toggled);
+    connect(Option6, &QRadioButton::toggled, this, &frmMain::option6Toggled);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
+}
+
+void frmMain::connectMenus()
+{
+    connect(mnuGotoUrl, &QAction::triggered, this, &frmMain::mnuGotoUrlClicked);
+    connect(mnuCheck, &QAction::triggered, this, &frmMain::mnuCheckClicked);
+    connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExitClicked);
+    connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndoClicked);
+    connect(mnuCut, &QAction::triggered, this, &frmMain::mnuCutClicked);
+    connect(mnuCopy, &QAction::triggered, this, &frmMain::mnuCopyClicked);
+    connect(mnuPaste, &QAction::triggered, this, &frmMain::mnuPasteClicked);
+    connect(mnuEditDatabase, &QAction::triggered, this, &frmMain::mnuEditDatabaseClicked);
+    connect(mnusend, &QAction::triggered, this, &frmMain::mnusendClicked);
+    connect(mnuCustomize, &QAction::triggered, this, &frmMain::mnuCustomizeClicked);
+    connect(mnuViewReport, &QAction::triggered, this, &frmMain::mnuViewReportClicked);
+    connect(mnuViewLog, &QAction::triggered, this, &frmMain::mnuViewLogClicked);
+    connect(mnuDeleteLog, &QAction::triggered, this, &frmMain::mnuDeleteLogClicked);
+    connect(mnuCreateLog, &QAction::triggered, this, &frmMain::mnuCreateLogClicked);
+    connect(mnuunfound, &QAction::triggered, this, &frmMain::mnuunfoundClicked);
+    connect(mnuFound, &QAction::triggered, this, &frmMain::mnuFoundClicked);
+    connect(mnuMailstatus, &QAction::triggered, this, &frmMain::mnuMailstatusClicked);
+    connect(mnuDatestamp, &QAction::triggered, this, &frmMain::mnuDatestampClicked);
+    connect(mnuTimestamp, &QAction::triggered, this, &frmMain::mnuTimestampClicked);
+    connect(mnuoptions, &QAction::triggered, this, &frmMain::mnuoptionsClicked);
+    connect(mnuUs, &QAction::triggered, this, &frmMain::mnuUsClicked);
+    connect(mnuHelp, &QAction::triggered, this, &frmMain::mnuHelpClicked);
+}
+
+// Ending: the close box, "Quit the program" and "E&xit" all ask first.
+bool frmMain::confirmEnd()
+{
+    if (!confirm(this, QStringLiteral("You are about to exit Quillox. Continue?")))
+        return false;
+    m_ending = true;
+    endProcess();
+    return true;
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_ending || confirmEnd())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmMain::command2Clicked()
+{
+    if (confirmEnd())
+        close();
+}
+
+void frmMain::mnuExitClicked()
+{
+    if (confirmEnd())
+        close();
+}
+
+// A double click on the bare client area, not on a control or a frame, shows the report.
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!centralWidget()->childAt(mouse->position().toPoint())) {
+            formDoubleClicked();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::formDoubleClicked()
+{
+    Form2::showReport(this);
+}
+
+void frmMain::mnuViewReportClicked()
+{
+    Form2::showReport(this);
+}
+
+// "View &Report" follows the run mode: on for "All links", off for "This link"; the
+// pending and notified modes leave it as it was.
+void frmMain::option1Toggled(bool selected)
+{
+    if (selected)
+        mnuViewReport->setEnabled(false);
+}
+
+void frmMain::option2Toggled(bool selected)
+{
+    if (selected)
+        mnuViewReport->setEnabled(true);
+}
+
+void frmMain::option3Toggled(bool) {}
+void frmMain::option4Toggled(bool) {}
+void frmMain::option5Toggled(bool) {}
+void frmMain::option6Toggled(bool) {}
+void frmMain::check1Toggled(bool) {}
+void frmMain::check2Toggled(bool) {}
+void frmMain::check3Toggled(bool) {}
+void frmMain::check4Toggled(bool) {}
+void frmMain::command6Clicked(int) {}
+void frmMain::cmdCheckClicked() {}
+void frmMain::cmdStopClicked() {}
+void frmMain::command1Clicked() {}
+void frmMain::command8Clicked() {}
+void frmMain::command9Clicked() {}
+void frmMain::timer1Tick() {}
+void frmMain::mnuGotoUrlClicked() {}
+void frmMain::mnuCheckClicked() {}
+void frmMain::mnuUndoClicked() {}
+void frmMain::mnuCutClicked() {}
+void frmMain::mnuCopyClicked() {}
+void frmMain::mnuPasteClicked() {}
+void frmMain::mnuEditDatabaseClicked() {}
+void frmMain::mnuCustomizeClicked() {}
+void frmMain::mnuViewLogClicked() {}
+void frmMain::mnuDeleteLogClicked() {}
+void frmMain::mnuCreateLogClicked() {}
+void frmMain::mnuunfoundClicked() {}
+void frmMain::mnuFoundClicked() {}
+void frmMain::mnuMailstatusClicked() {}
+void frmMain::mnuDatestampClicked() {}
+void frmMain::mnuTimestampClicked() {}
+void frmMain::mnuoptionsClicked() {}
+void frmMain::mnuUsClicked() {}
+void frmMain::mnuHelpClicked() {}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+#include "mail/composerhost.h"
+
+class Cursor;
+class ExactTextEdit;
+class FieldBinder;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolButton;
+class RecordNavigator;
+
+// The main window: it shows the current link partner and holds every control through
+// which a check is started, watched and stopped. The other parts of the program set and
+// read the controls directly, so they are public and named as the window's controls.
+class frmMain final : public QMainWindow, public ComposerHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmMain)
+
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The start of the program before the window is shown: the link database, the
+    // template, the settings, the first partner. False when the user chose to quit
+    // while no settings file could be written.
+    bool startup();
+
+    // The cursors behind Data1 (the partners) and Data2 (the templates), and the
+    // labels and code box bound to the current partner.
+    Cursor *partners = nullptr;
+    Cursor *templates = nullptr;
+    FieldBinder *partnerFields = nullptr;
+
+    // Records a verdict on the current partner: done, and datechecked as date,
+    // separator (" ; " for a check, "; " after a notification) and time. The status
+    // line then reads "Database updated...." or, when the store refused, its reason.
+    bool markPartner(const QString &done, const QString &separator);
+    // "Record: 3/12"; left as it was for an empty selection.
+    void setRecordCaption();
+
+    // What the mail composer needs from the main window.
+    QString partnerEmail() const override;
+    QString partnerCode() const override;
+    qint64 partnerRow() const override;
+    bool markPartner(qint64 row, const QString &done, const QString &datechecked,
+                     QString *error) override;
+    void setStatus(const QString &text) override;
+    void composerClosed() override;
+
+    // Ends the process once the user confirmed the exit question. The real one ends it
+    // at once, even from inside a handler that lets events run, so that nothing resumes
+    // and writes anything afterwards; tests replace it.
+    static std::function<void()> endProcess;
+    // True once the user confirmed the exit question (seen only when endProcess returns).
+    bool isEnding() const { return m_ending; }
+
+    // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
+    // (2) "Goto this URL", (3) "Check the page for existing code".
+    QToolButton *Command6[4] = {};
+    RecordNavigator *Data2 = nullptr;   // the template cursor's navigator
+    QPlainTextEdit *text1 = nullptr;    // the page box
+
+    QGroupBox *Frame2 = nullptr;
+    ExactTextEdit *Text2 = nullptr;     // the code box
+
+    QGroupBox *Frame5 = nullptr;        // "Automation:"
+    QCheckBox *Check1 = nullptr;        // "Auto-Check Links"
+    QCheckBox *Check2 = nullptr;        // "Auto-Send Email", lies under Option5 and Option6
+    QRadioButton *Option5 = nullptr;    // "Auto send email"
+    QRadioButton *Option6 = nullptr;    // "Don't send email"
+    QCheckBox *Check4 = nullptr;        // "Incl.Search code"
+    QCheckBox *Check3 = nullptr;        // "Enable Logging"
+
+    QGroupBox *Frame3 = nullptr;        // "Check:"
+    QRadioButton *Option1 = nullptr;    // "This link"
+    QRadioButton *Option2 = nullptr;    // "All links"
+    QRadioButton *Option3 = nullptr;    // "Pending links"
+    QRadioButton *Option4 = nullptr;    // "Notified links"
+    QButtonGroup *checkGroup = nullptr;      // Option1 to Option4
+    QButtonGroup *automationGroup = nullptr; // Option5 and Option6
+
+    QGroupBox *Frame1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *text3 = nullptr;            // page address of the current partner
+    QLabel *Label3 = nullptr;
+    QLabel *text4 = nullptr;            // its e-mail address
+    QLabel *Label4 = nullptr;
+    QLabel *text5 = nullptr;            // its name
+    RecordNavigator *Data1 = nullptr;   // the partner cursor's navigator; its caption is
+                                        // the record caption "Record: 3/12"
+    QPushButton *Command9 = nullptr;    // "&Edit field"
+    QPushButton *Command10 = nullptr;   // "Refresh DB"
+
+    QGroupBox *Frame4 = nullptr;        // "Status:"
+    QLineEdit *rtf = nullptr;           // the status line
+    QLabel *Image1[2] = {};             // idle icon, and the busy icon drawn over it
+    QLabel *Label5 = nullptr;           // "Time:"
+    QProgressBar *ProgressBar1 = nullptr;
+
+    QToolButton *Command8 = nullptr;    // "Connect to Internet"
+    QToolButton *cmdStop = nullptr;     // "Stop checking links"
+    QToolButton *Command1 = nullptr;    // "Connnect and Download HTML Page for viewing"
+    QToolButton *cmdCheck = nullptr;    // "Check the page for existing code"
+    QToolButton *Command2 = nullptr;    // "Quit the program"
+
+    QTimer *Timer1 = nullptr;           // one-second ticks of a fetch, off at start
+
+    QAction *mnuGotoUrl = nullptr;
+    QAction *mnuCheck = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuUndo = nullptr;
+    QAction *mnuCut = nullptr;
+    QAction *mnuCopy = nullptr;
+    QAction *mnuPaste = nullptr;
+    QAction *mnuEditDatabase = nullptr;
+    QAction *mnusend = nullptr;
+    QAction *mnuCustomize = nullptr;
+    QAction *mnuViewReport = nullptr;
+    QAction *mnuViewLog = nullptr;
+    QAction *mnuDeleteLog = nullptr;
+    QAction *mnuCreateLog = nullptr;
+    QAction *mnuunfound = nullptr;
+    QAction *mnuFound = nullptr;
+    QAction *mnuMailstatus = nullptr;
+    QAction *mnuDatestamp = nullptr;
+    QAction *mnuTimestamp = nullptr;
+    QAction *mnuoptions = nullptr;
+    QAction *mnuUs = nullptr;
+    QAction *mnuHelp = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void findControls();
+    void styleControls();
+    void setInitialStates();
+    void connectControls();
+    void connectMenus();
+    bool confirmEnd();
+    void bindPartners();
+    void partnersMoved();
+
+    // One handler per command; those that do nothing yet are wired by later work.
+    void command6Clicked(int index);
+    void cmdCheckClicked();
+    void cmdStopClicked();
+    void command1Clicked();
+    void command2Clicked();
+    void command8Clicked();
+    void command9Clicked();
+    void command10Clicked();
+    void check1Toggled(bool checked);
+    void check2Toggled(bool checked);
+    void check3Toggled(bool checked);
+    void check4Toggled(bool checked);
+    void option1Toggled(bool selected);
+    void option2Toggled(bool selected);
+    void option3Toggled(bool selected);
+    void option4Toggled(bool selected);
+    void option5Toggled(bool selected);
+    void option6Toggled(bool selected);
+    void timer1Tick();
+    void formDoubleClicked();
+
+    void mnuGotoUrlClicked();
+    void mnuCheckClicked();
+    void mnuExitClicked();
+    void mnuUndoClicked();
+    void mnuCutClicked();
+    void mnuCopyClicked();
+    void mnuPasteClicked();
+    void mnuEditDatabaseClicked();
+    void mnusendClicked();
+    void mnuCustomizeClicked();
+    void mnuViewReportClicked();
+    void mnuViewLogClicked();
+    void mnuDeleteLogClicked();
+    void mnuCreateLogClicked();
+    void mnuunfoundClicked();
+    void mnuFoundClicked();
+    void mnuMailstatusClicked();
+    void mnuDatestampClicked();
+    void mnuTimestampClicked();
+    void mnuoptionsClicked();
+    void mnuUsClicked();
+    void mnuHelpClicked();
+
+    bool m_ending = false;
+};

@@ -1,0 +1,146 @@
+// The main window's side of the link database: startup, the partner cursor Data1 with
+// its bound labels and code box, the reaction to its moves, "Refresh DB", and marking
+// a partner with a verdict.
+#include "app/frmmain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include "app/appfolder.h"
+#include "app/clock.h"
+#include "app/exacttextedit.h"
+#include "app/form1.h"
+#include "app/runstate.h"
+#include "mail/newmessage.h"
+#include "store/cursor.h"
+#include "store/fieldbinder.h"
+#include "store/openlinkdatabase.h"
+#include "store/recordnavigator.h"
+
+void frmMain::bindPartners()
+{
+    partners = new Cursor(this);
+    templates = new Cursor(this);
+    Data1->setCursor(partners);
+    Data2->setCursor(templates);
+    partnerFields = new FieldBinder(partners, this);
+    partnerFields->bind(text3, QStringLiteral("page"));
+    partnerFields->bind(text4, QStringLiteral("email"));
+    partnerFields->bind(text5, QStringLiteral("name"));
+    partnerFields->bind(Text2, QStringLiteral("code"));
+    connect(partners, &Cursor::moved, this, &frmMain::partnersMoved);
+    Form1::composeMail = [this](QWidget *prompt) { NewMessage::openModal(*this, prompt); };
+}
+
+bool frmMain::startup()
+{
+    // Files are opened and closed within each operation: none is left open here.
+    runState().databasePath = appFile(QStringLiteral("links.mdb"));
+    OpenLinkDatabase({partners, templates, {}, {}});
+    runState().runMode = QStringLiteral("one");
+    cmdCheck->setEnabled(false);
+    cmdStop->setEnabled(false);
+    Command6[3]->setEnabled(false);
+    if (partners->count() > 0) {
+        partners->moveLast();
+        partners->moveFirst();
+    }
+    setRecordCaption();
+    return true;
+}
+
+void frmMain::setRecordCaption()
+{
+    if (partners->count() == 0 || !partners->hasCurrent())
+        return;
+    Data1->setCaption(QStringLiteral("Record: %1/%2")
+                          .arg(partners->position() + 1)
+                          .arg(partners->count()));
+}
+
+// Every change of the current partner: a move past the last partner goes back to it
+// and stops the code check for the rest of the session; the page in the page box no
+// longer belongs to the partner shown.
+void frmMain::partnersMoved()
+{
+    if (partners->atEnd() && partners->count() > 0 && !partners->isAdding()) {
+        if (partners->moveLast()) {
+            runState().endOfSetReached = 1;
+            rtf->clear();
+        }
+    }
+    cmdCheck->setEnabled(false);
+    rtf->clear();
+    ProgressBar1->setValue(0);
+    if (partners->count() == 0) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        return;
+    }
+    setRecordCaption();
+}
+
+void frmMain::command10Clicked()
+{
+    partners->setQuery(QString::fromLatin1(Queries::allLinks));
+    partners->reread();
+    if (partners->count() > 0) {
+        partners->moveLast();
+        partners->moveFirst();
+    }
+    setRecordCaption();
+}
+
+bool frmMain::markPartner(const QString &done, const QString &separator)
+{
+    const QDateTime when = now();
+    QString error;
+    const bool ok = markPartner(partners->currentRowId(), done,
+                                checkDateText(when) + separator + checkTimeText(when), &error);
+    rtf->setText(ok ? QStringLiteral("Database updated....") : error);
+    return ok;
+}
+
+QString frmMain::partnerEmail() const
+{
+    return text4->text();
+}
+
+QString frmMain::partnerCode() const
+{
+    return Text2->exactText();
+}
+
+qint64 frmMain::partnerRow() const
+{
+    return partners->currentRowId();
+}
+
+bool frmMain::markPartner(qint64 row, const QString &done, const QString &datechecked,
+                          QString *error)
+{
+    const bool ok = partners->updateRow(row, {{QStringLiteral("done"), done},
+                                              {QStringLiteral("datechecked"), datechecked}});
+    if (!ok && error)
+        *error = partners->lastError().isEmpty() ? QStringLiteral("No current record.")
+                                                 : partners->lastError();
+    return ok;
+}
+
+void frmMain::setStatus(const QString &text)
+{
+    rtf->setText(text);
+}
+
+void frmMain::composerClosed()
+{
+    // The prompt that opened the composer closes once its Yes handler returns.
+}
+
+void frmMain::mnusendClicked()
+{
+    NewMessage::openFromMenu(*this, this);
+}

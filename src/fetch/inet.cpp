@@ -1,0 +1,280 @@
+#include "fetch/inet.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <vector>
+
+#include "fetch/inetworker.h"
+
+namespace {
+
+// Holds back what the user types and clicks while OpenURL() waits, and hands it over
+// afterwards; painting, timers, transfer events and closing a window go on.
+class UserInputHold : public QObject
+{
+public:
+    UserInputHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~UserInputHold() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (auto &[receiver, event] : m_held) {
+            if (receiver)
+                QCoreApplication::postEvent(receiver, event.release());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+            m_held.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
+            return true;
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
+};
+
+} // namespace
+
+struct Inet::SyncWait
+{
+    quint64 id = 0;
+    QEventLoop loop;
+    std::optional<Outcome> outcome;
+};
+
+Inet::Inet(QObject *parent)
+    : QObject(parent)
+{
+    // The sinks run on the transfer thread; queued calls bring their news here. Calls
+    // still queued when this object dies are discarded with it.
+    //
+    // On a fast server the states of one request follow each other within microseconds:
+    // only the latest is kept and one call is queued for all of them, since waking this
+    // thread once per state costs more than the whole transfer. The states in between
+    // are filled in here as for any state curl skips.
+    auto stateSink = [this](quint64 id, int state) {
+        m_latestState.store(id << 4 | quint64(state));
+        if (!m_statePosted.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { takeLatestState(); }, Qt::QueuedConnection);
+    };
+    auto doneSink = [this](const InetWorker::Result &r) {
+        const Outcome outcome{r.id, r.ok, r.code, r.info, r.text};
+        QMetaObject::invokeMethod(this, [this, outcome] { onDone(outcome); }, Qt::QueuedConnection);
+    };
+    m_worker = std::make_unique<InetWorker>(stateSink, doneSink);
+}
+
+Inet::~Inet()
+{
+    if (m_syncWait)
+        m_syncWait->loop.quit();
+    m_worker.reset();    // joins the transfer thread before the members go
+}
+
+void Inet::setRequestTimeout(int seconds)
+{
+    m_requestTimeout = seconds;
+}
+
+int Inet::RequestTimeout() const
+{
+    return m_requestTimeout;
+}
+
+void Inet::setURL(const QString &url)
+{
+    m_url = url;
+}
+
+QString Inet::URL() const
+{
+    return m_url;
+}
+
+void Inet::setCaFileForTests(const QString &caFile)
+{
+    m_caFile = caFile;
+}
+
+void Inet::setResolveForTests(const QByteArrayList &entries)
+{
+    m_resolve = entries;
+}
+
+quint64 Inet::startRequest(const QString &url, bool reportStates)
+{
+    InetWorker::Request request;
+    request.id = ++m_lastId;
+    request.url = url.trimmed().toUtf8();
+    request.timeoutSeconds = qMax(0, m_requestTimeout);
+    request.reportStates = reportStates;
+    request.caFile = m_caFile.toLocal8Bit();
+    request.resolve = m_resolve;
+    m_worker->start(request);
+    return request.id;
+}
+
+void Inet::Execute(const QString &url, const QString &operation)
+{
+    Q_UNUSED(operation);
+    const QString address = url.isEmpty() ? m_url : url;
+    m_url = address;
+    if (m_running)
+        m_worker->cancel(m_currentId);
+    m_page.clear();
+    m_chunkPos = 0;
+    m_responseCode = 0;
+    m_responseInfo.clear();
+    m_lastState = NoState;
+    m_running = true;
+    m_runningUrl = address;
+    m_currentId = startRequest(address, true);
+}
+
+std::optional<QString> Inet::OpenURL(const QString &url)
+{
+    if (m_running) {
+        if (url == m_runningUrl)
+            return QString();
+        return std::nullopt;
+    }
+    if (m_syncWait)
+        return std::nullopt;
+
+    SyncWait wait;
+    wait.id = startRequest(url, false);
+    m_syncWait = &wait;
+    const QPointer<Inet> alive(this);
+    {
+        UserInputHold hold;
+        wait.loop.exec();
+    }
+    if (!alive)    // deleted by a handler that ran while we waited
+        return std::nullopt;
+    m_syncWait = nullptr;
+    if (!wait.outcome) {    // the application is quitting
+        m_worker->cancel(wait.id);
+        return std::nullopt;
+    }
+    m_responseCode = wait.outcome->code;
+    m_responseInfo = wait.outcome->info;
+    if (!wait.outcome->ok)
+        return std::nullopt;
+    return wait.outcome->text;
+}
+
+QString Inet::GetChunk(int size)
+{
+    if (size <= 0)
+        return QString();
+    const QString piece = m_page.mid(m_chunkPos, size);
+    m_chunkPos += piece.size();
+    return piece;
+}
+
+void Inet::Cancel()
+{
+    if (m_syncWait && !m_syncWait->outcome) {
+        m_worker->cancel(m_syncWait->id);
+        m_syncWait->outcome = Outcome{m_syncWait->id, false, 0, QStringLiteral("Request cancelled"), {}};
+        m_syncWait->loop.quit();
+    }
+    if (!m_running)
+        return;
+    m_worker->cancel(m_currentId);
+    m_running = false;
+    m_responseCode = 0;
+    m_responseInfo = QStringLiteral("Request cancelled");
+    // A fresh number makes whatever is still queued for the cancelled request stale;
+    // a later Execute() makes this state 11 stale in turn.
+    const quint64 token = ++m_lastId;
+    m_currentId = token;
+    QMetaObject::invokeMethod(this, [this, token] {
+        if (m_currentId == token && !m_running)
+            emit StateChanged(Error);
+    }, Qt::QueuedConnection);
+}
+
+int Inet::ResponseCode() const
+{
+    return m_responseCode;
+}
+
+QString Inet::ResponseInfo() const
+{
+    return m_responseInfo;
+}
+
+void Inet::takeLatestState()
+{
+    m_statePosted.store(false);
+    const quint64 latest = m_latestState.load();
+    onState(latest >> 4, int(latest & 0xF));
+}
+
+void Inet::onState(quint64 id, int state)
+{
+    // curl may report the end of a connection before the response is complete; the
+    // closing states wait for state 8.
+    advanceTo(id, qMin(state, int(ReceivingResponse)));
+}
+
+// Raises every state up to the given one that was not raised yet. A handler may start
+// or cancel a request, or let events run and so raise later states itself: the loop
+// re-reads where the request stands before each state.
+void Inet::advanceTo(quint64 id, int state)
+{
+    const QPointer<Inet> alive(this);
+    while (alive && isCurrent(id) && m_lastState < state) {
+        ++m_lastState;
+        emit StateChanged(m_lastState);
+    }
+}
+
+void Inet::onDone(const Outcome &outcome)
+{
+    if (m_syncWait && outcome.id == m_syncWait->id) {
+        if (!m_syncWait->outcome)
+            m_syncWait->outcome = outcome;
+        m_syncWait->loop.quit();
+        return;
+    }
+    if (!isCurrent(outcome.id))
+        return;
+    const QPointer<Inet> alive(this);
+    advanceTo(outcome.id, Disconnected);
+    if (!alive || !isCurrent(outcome.id))
+        return;
+    m_running = false;
+    m_responseCode = outcome.code;
+    m_responseInfo = outcome.ok ? QString() : outcome.info;
+    if (outcome.ok) {
+        m_page = outcome.text;
+        m_chunkPos = 0;
+        emit StateChanged(ResponseCompleted);
+    } else {
+        emit StateChanged(Error);
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class InetWorker;
+class QEventLoop;
+
+// The HTTP transfer component of the main window (Inet1). Execute() returns at once;
+// the request reports through StateChanged, always on the UI thread and never from
+// inside Execute(). Every request raises the states 1 to 10 in order, also where curl
+// skips some (a reused connection), and ends with exactly one 11 (failed) or 12
+// (complete, the page waits for GetChunk). A newer Execute() supersedes a running
+// request silently: the states still queued for it are dropped.
+class Inet : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State {
+        NoState = 0,
+        Resolving = 1,
+        Resolved = 2,
+        Connecting = 3,
+        Connected = 4,
+        Requesting = 5,
+        RequestSent = 6,
+        ReceivingResponse = 7,
+        ResponseReceived = 8,
+        Disconnecting = 9,
+        Disconnected = 10,
+        Error = 11,
+        ResponseCompleted = 12
+    };
+    Q_ENUM(State)
+
+    explicit Inet(QObject *parent = nullptr);
+    ~Inet() override;
+
+    // Seconds a request may run once connected before it fails (state 11); 0 = no limit.
+    void setRequestTimeout(int seconds);
+    int RequestTimeout() const;
+
+    void setURL(const QString &url);
+    QString URL() const;
+
+    // Starts a GET of url (the URL property when url is empty). The operation text is
+    // accepted as callers pass it ("GET page.html C:\quillox.htm"); the request is
+    // always a GET and no file is written. Never fails here: a bad address ends with
+    // state 11.
+    void Execute(const QString &url, const QString &operation = QString());
+
+    // The page at url, downloaded while the UI keeps repainting (user input waits,
+    // closing a window still works). For the address of the request Execute() is
+    // running it returns an empty text at once (the page comes with state 12); while
+    // a request for another address runs, or on any failure, it returns nothing.
+    std::optional<QString> OpenURL(const QString &url);
+
+    // Successive pieces of the completed page, each at most size characters, then an
+    // empty text.
+    QString GetChunk(int size);
+
+    // Stops an unfinished request: it raises exactly one state 11 (ResponseCode 0,
+    // "Request cancelled") and nothing else. After state 11 or 12 it changes nothing.
+    void Cancel();
+
+    int ResponseCode() const;
+    QString ResponseInfo() const;
+
+    // For tests only: a CA bundle for HTTPS and CURLOPT_RESOLVE entries
+    // ("host:port:address"), so no test needs the machine's trust store or resolver.
+    void setCaFileForTests(const QString &caFile);
+    void setResolveForTests(const QByteArrayList &entries);
+
+signals:
+    void StateChanged(int state);
+
+private:
+    struct SyncWait;
+    struct Outcome
+    {
+        quint64 id = 0;
+        bool ok = false;
+        int code = 0;
+        QString info;
+        QString text;
+    };
+
+    quint64 startRequest(const QString &url, bool reportStates);
+    void takeLatestState();
+    void onState(quint64 id, int state);
+    void onDone(const Outcome &outcome);
+    void advanceTo(quint64 id, int state);
+    bool isCurrent(quint64 id) const { return m_running && id == m_currentId; }
+
+    std::unique_ptr<InetWorker> m_worker;
+    int m_requestTimeout = 0;
+    QString m_url;
+    QString m_caFile;
+    QByteArrayList m_resolve;
+
+    quint64 m_lastId = 0;       // every request and every cancel takes the next number
+    quint64 m_currentId = 0;    // states of any other number are stale
+    bool m_running = false;     // the current request has not ended yet
+    QString m_runningUrl;
+    int m_lastState = NoState;
+
+    QString m_page;
+    qsizetype m_chunkPos = 0;
+    int m_responseCode = 0;
+    QString m_responseInfo;
+
+    SyncWait *m_syncWait = nullptr;    // the OpenURL() download in progress
+
+    // Written by the transfer thread: the latest state (request number << 4 | state)
+    // and whether a call to take it is queued.
+    std::atomic<quint64> m_latestState{0};
+    std::atomic<bool> m_statePosted{false};
+};

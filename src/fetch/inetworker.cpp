@@ -1,0 +1,390 @@
+#include "fetch/inetworker.h"
+
+#include <QHash>
+
+#include <chrono>
+
+#include "fetch/pagetext.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// curl's own connect time-out only backs up the main window's timer, which owns the
+// name look-up and connect phases; it gives that timer a few seconds' lead.
+constexpr int connectLeadSeconds = 5;
+constexpr long maxRedirects = 10;
+constexpr int idlePollMilliseconds = 1000;
+constexpr int nextRequestSpinMicroseconds = 300;
+
+const char *userAgent()
+{
+    return "Quillox/" QUILLOX_VERSION_TEXT;
+}
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// HTTP/2 answers carry no reason phrase; the standard one stands in.
+QString standardReasonPhrase(int status)
+{
+    static const QHash<int, QString> phrases = {
+        {400, QStringLiteral("Bad Request")}, {401, QStringLiteral("Unauthorized")},
+        {402, QStringLiteral("Payment Required")}, {403, QStringLiteral("Forbidden")},
+        {404, QStringLiteral("Not Found")}, {405, QStringLiteral("Method Not Allowed")},
+        {406, QStringLiteral("Not Acceptable")}, {407, QStringLiteral("Proxy Authentication Required")},
+        {408, QStringLiteral("Request Timeout")}, {409, QStringLiteral("Conflict")},
+        {410, QStringLiteral("Gone")}, {411, QStringLiteral("Length Required")},
+        {412, QStringLiteral("Precondition Failed")}, {413, QStringLiteral("Content Too Large")},
+        {414, QStringLiteral("URI Too Long")}, {415, QStringLiteral("Unsupported Media Type")},
+        {416, QStringLiteral("Range Not Satisfiable")}, {417, QStringLiteral("Expectation Failed")},
+        {421, QStringLiteral("Misdirected Request")}, {422, QStringLiteral("Unprocessable Content")},
+        {425, QStringLiteral("Too Early")}, {426, QStringLiteral("Upgrade Required")},
+        {428, QStringLiteral("Precondition Required")}, {429, QStringLiteral("Too Many Requests")},
+        {431, QStringLiteral("Request Header Fields Too Large")},
+        {451, QStringLiteral("Unavailable For Legal Reasons")},
+        {500, QStringLiteral("Internal Server Error")}, {501, QStringLiteral("Not Implemented")},
+        {502, QStringLiteral("Bad Gateway")}, {503, QStringLiteral("Service Unavailable")},
+        {504, QStringLiteral("Gateway Timeout")}, {505, QStringLiteral("HTTP Version Not Supported")},
+        {506, QStringLiteral("Variant Also Negotiates")}, {507, QStringLiteral("Insufficient Storage")},
+        {508, QStringLiteral("Loop Detected")}, {511, QStringLiteral("Network Authentication Required")}};
+    return phrases.value(status, status < 500 ? QStringLiteral("Client Error")
+                                              : QStringLiteral("Server Error"));
+}
+
+} // namespace
+
+struct InetWorker::Transfer
+{
+    InetWorker *worker = nullptr;
+    quint64 id = 0;
+    CURL *easy = nullptr;
+    curl_slist *resolve = nullptr;
+    bool reportStates = true;
+    int timeoutSeconds = 0;
+    int reportedState = 0;
+    bool connected = false;
+    Clock::time_point deadline;
+    bool tooLarge = false;
+    bool timedOut = false;
+    QByteArray body;
+    QByteArray reason;    // of the last status line
+    char error[CURL_ERROR_SIZE] = {};
+
+    ~Transfer()
+    {
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(resolve);
+    }
+};
+
+InetWorker::InetWorker(StateSink stateSink, DoneSink doneSink)
+    : m_stateSink(std::move(stateSink)), m_doneSink(std::move(doneSink))
+{
+    initCurlOnce();
+    m_multi = curl_multi_init();
+    m_thread = std::thread([this] { run(); });
+}
+
+InetWorker::~InetWorker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_hasCommands = true;
+    }
+    curl_multi_wakeup(m_multi);
+    m_thread.join();
+    for (auto &[id, transfer] : m_transfers)
+        curl_multi_remove_handle(m_multi, transfer->easy);
+    m_transfers.clear();
+    curl_multi_cleanup(m_multi);
+}
+
+void InetWorker::start(const Request &request)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_starts.push_back(request);
+        m_hasCommands = true;
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+void InetWorker::cancel(quint64 id)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancels.push_back(id);
+        m_hasCommands = true;
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+void InetWorker::run()
+{
+    while (takeCommands()) {
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        const bool ended = readFinished();
+        expireDeadlines();
+        if (ended)
+            awaitNextRequest();
+        if (!m_hasCommands.load())
+            curl_multi_poll(m_multi, nullptr, 0, pollMilliseconds(), nullptr);
+    }
+}
+
+// A run over many partners starts the next fetch as soon as the last one has ended.
+// Waking this thread from its poll costs about as much as a whole fetch from a fast
+// server, so it stays awake a moment for that request.
+void InetWorker::awaitNextRequest()
+{
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(nextRequestSpinMicroseconds);
+    while (!m_hasCommands.load() && Clock::now() < until)
+        std::this_thread::yield();
+}
+
+// Applies the commands the UI thread queued; false once the worker is to stop.
+bool InetWorker::takeCommands()
+{
+    std::vector<Request> starts;
+    std::vector<quint64> cancels;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return false;
+        m_hasCommands = false;
+        starts.swap(m_starts);
+        cancels.swap(m_cancels);
+    }
+    // A cancel always concerns a request started earlier, so starts go first: a request
+    // started and cancelled between two passes is then dropped too.
+    for (const Request &request : starts)
+        addTransfer(request);
+    for (quint64 id : cancels)
+        drop(id);
+    return true;
+}
+
+void InetWorker::addTransfer(const Request &request)
+{
+    auto transfer = std::make_unique<Transfer>();
+    Transfer *t = transfer.get();
+    t->worker = this;
+    t->id = request.id;
+    t->reportStates = request.reportStates;
+    t->timeoutSeconds = request.timeoutSeconds;
+    t->easy = curl_easy_init();
+    CURL *e = t->easy;
+
+    curl_easy_setopt(e, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent());
+    if (request.timeoutSeconds > 0) {
+        const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+        // Our own deadline ends the request once connected; this only backs it up.
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + request.timeoutSeconds * 1000L + 1000L);
+    }
+    if (!request.caFile.isEmpty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.constData());
+    for (const QByteArray &entry : request.resolve)
+        t->resolve = curl_slist_append(t->resolve, entry.constData());
+    if (t->resolve)
+        curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
+
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &InetWorker::onWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &InetWorker::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &InetWorker::onPrerequest);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t);
+    if (request.reportStates) {
+        curl_easy_setopt(e, CURLOPT_RESOLVER_START_FUNCTION, &InetWorker::onResolverStart);
+        curl_easy_setopt(e, CURLOPT_RESOLVER_START_DATA, t);
+        curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &InetWorker::onSocketOption);
+        curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, t);
+        // The debug hook is the only place curl tells that the request went out.
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &InetWorker::onDebug);
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, t);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    }
+
+    m_transfers[request.id] = std::move(transfer);
+    const CURLMcode added = curl_multi_add_handle(m_multi, e);
+    if (added != CURLM_OK) {
+        qstrncpy(t->error, curl_multi_strerror(added), CURL_ERROR_SIZE);
+        finish(t, CURLE_FAILED_INIT);
+    }
+}
+
+bool InetWorker::readFinished()
+{
+    bool ended = false;
+    int queued = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer *transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        const CURLcode result = message->data.result;
+        if (transfer)
+            finish(transfer, result);
+        ended = true;
+    }
+    return ended;
+}
+
+void InetWorker::expireDeadlines()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<Transfer *> expired;
+    for (auto &[id, transfer] : m_transfers) {
+        if (transfer->connected && transfer->timeoutSeconds > 0 && now >= transfer->deadline)
+            expired.push_back(transfer.get());
+    }
+    for (Transfer *transfer : expired) {
+        transfer->timedOut = true;
+        finish(transfer, CURLE_OPERATION_TIMEDOUT);
+    }
+}
+
+int InetWorker::pollMilliseconds() const
+{
+    using std::chrono::milliseconds;
+    const Clock::time_point now = Clock::now();
+    long long wait = idlePollMilliseconds;
+    for (const auto &[id, transfer] : m_transfers) {
+        if (!transfer->connected || transfer->timeoutSeconds <= 0)
+            continue;
+        const auto left = std::chrono::duration_cast<milliseconds>(transfer->deadline - now).count();
+        wait = std::min(wait, std::max(0LL, static_cast<long long>(left) + 1));
+    }
+    return int(wait);
+}
+
+void InetWorker::finish(Transfer *transfer, CURLcode result)
+{
+    Result outcome;
+    outcome.id = transfer->id;
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer->tooLarge) {
+        outcome.code = CURLE_FILESIZE_EXCEEDED;
+        outcome.info = QStringLiteral("Page larger than 16 MiB: download stopped");
+    } else if (transfer->timedOut) {
+        outcome.code = CURLE_OPERATION_TIMEDOUT;
+        outcome.info = QStringLiteral("Request timed out after %1 seconds").arg(transfer->timeoutSeconds);
+    } else if (result != CURLE_OK) {
+        outcome.code = result;
+        outcome.info = QString::fromUtf8(transfer->error[0] ? transfer->error : curl_easy_strerror(result));
+    } else if (status >= 400) {
+        // An error page is not the partner's page: it must never reach the code check.
+        outcome.code = int(status);
+        outcome.info = transfer->reason.isEmpty() ? standardReasonPhrase(int(status))
+                                                  : QString::fromLatin1(transfer->reason);
+    } else {
+        const char *contentType = nullptr;
+        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_TYPE, &contentType);
+        outcome.ok = true;
+        outcome.code = int(status);
+        outcome.text = decodePageText(transfer->body, QByteArray(contentType));
+    }
+    drop(transfer->id);
+    m_doneSink(outcome);
+}
+
+void InetWorker::drop(quint64 id)
+{
+    const auto found = m_transfers.find(id);
+    if (found == m_transfers.end())
+        return;
+    curl_multi_remove_handle(m_multi, found->second->easy);
+    m_transfers.erase(found);
+}
+
+void InetWorker::report(Transfer *transfer, int state)
+{
+    if (!transfer->reportStates || state <= transfer->reportedState)
+        return;
+    transfer->reportedState = state;
+    m_stateSink(transfer->id, state);
+}
+
+int InetWorker::onResolverStart(void *, void *, void *clientp)
+{
+    auto *t = static_cast<Transfer *>(clientp);
+    t->worker->report(t, 1);
+    return 0;
+}
+
+// Called when the socket exists and is about to connect: the address was found.
+int InetWorker::onSocketOption(void *clientp, curl_socket_t, curlsocktype)
+{
+    auto *t = static_cast<Transfer *>(clientp);
+    t->worker->report(t, 3);
+    return CURL_SOCKOPT_OK;
+}
+
+// Called once connected (TCP and TLS), for a reused connection too, just before the
+// request is sent.
+int InetWorker::onPrerequest(void *clientp, char *, char *, int, int)
+{
+    auto *t = static_cast<Transfer *>(clientp);
+    if (!t->connected) {
+        t->connected = true;
+        t->deadline = Clock::now() + std::chrono::seconds(t->timeoutSeconds);
+    }
+    t->worker->report(t, 5);
+    return CURL_PREREQFUNC_OK;
+}
+
+int InetWorker::onDebug(CURL *, curl_infotype type, char *, size_t, void *clientp)
+{
+    if (type == CURLINFO_HEADER_OUT) {
+        auto *t = static_cast<Transfer *>(clientp);
+        t->worker->report(t, 6);
+    }
+    return 0;
+}
+
+size_t InetWorker::onHeader(char *data, size_t size, size_t count, void *clientp)
+{
+    auto *t = static_cast<Transfer *>(clientp);
+    const size_t total = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(total)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        t->worker->report(t, 7);
+        // "HTTP/1.1 404 Not Found": the reason is what follows the status.
+        const QList<QByteArray> parts = line.split(' ');
+        t->reason = parts.size() > 2 ? line.mid(parts[0].size() + parts[1].size() + 2).trimmed()
+                                     : QByteArray();
+    }
+    return total;
+}
+
+size_t InetWorker::onWrite(char *data, size_t size, size_t count, void *clientp)
+{
+    auto *t = static_cast<Transfer *>(clientp);
+    const size_t total = size * count;
+    // Counted after content decoding, so a small compressed answer cannot unpack into
+    // more than the limit either.
+    if (t->body.size() + qsizetype(total) > maxPageBytes) {
+        t->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    t->body.append(data, qsizetype(total));
+    return total;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// What the composer needs from the main window: the partner it writes to, marking
+// that partner as notified, the status line, and word that the composer has closed.
+// The main window implements it; the composer keeps a reference for its lifetime.
+class ComposerHost
+{
+public:
+    virtual ~ComposerHost() = default;
+
+    // The caption of the e-mail label text4: the current partner's address.
+    virtual QString partnerEmail() const = 0;
+    // The text of the code box Text2, exactly as shown.
+    virtual QString partnerCode() const = 0;
+    // The row identity of the partner cursor's current record. The composer takes it
+    // when it is filled and marks that row, even when the cursor has moved on since.
+    virtual qint64 partnerRow() const = 0;
+    // Stores done and datechecked in that row; false with a reason when it could not.
+    virtual bool markPartner(qint64 row, const QString &done, const QString &datechecked,
+                             QString *error) = 0;
+    // Shows a text in the main window's status line rtf.
+    virtual void setStatus(const QString &text) = 0;
+    // The composer has closed (by Cancel, the close box or after sending): the notify
+    // prompt Form1 closes too, if it is open.
+    virtual void composerClosed() = 0;
+};

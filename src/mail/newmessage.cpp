@@ -1,0 +1,468 @@
+#include "mail/newmessage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStyle>
+
+#include "app/clock.h"
+#include "app/dialogseam.h"
+#include "app/runstate.h"
+#include "mail/attachmentrule.h"
+#include "mail/composerhost.h"
+#include "mail/mail1.h"
+#include "mail/notification.h"
+#include "settings/appsettings.h"
+
+QPointer<NewMessage> NewMessage::s_current;
+
+namespace {
+
+// The window's central area in twips; the menu bar sits above it.
+constexpr int windowWidth = 7410;
+constexpr int windowHeight = 7020;
+constexpr int separatorY = 3030;
+constexpr int boxLeft = 1320;
+
+int px(int twips)
+{
+    return qRound(twips / 15.0);
+}
+
+void place(QWidget *widget, int x, int y, int width, int height)
+{
+    widget->setGeometry(px(x), px(y), px(width), px(height));
+}
+
+QString plain(const QString &text)
+{
+    QString out = text;
+    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+const QString hostNotFoundText = QStringLiteral(
+    "Remote Mail Host could not be found. Please make sure your settings are correct within the OPTIONS menu.");
+
+}
+
+NewMessage *NewMessage::current()
+{
+    return s_current;
+}
+
+NewMessage *NewMessage::create(ComposerHost &host, QWidget *parent)
+{
+    auto *composer = new NewMessage(host, parent);
+    s_current = composer;
+    composer->fill();
+    return composer;
+}
+
+NewMessage *NewMessage::openFromMenu(ComposerHost &host, QWidget *parent)
+{
+    runState().mailMenuUsed = 1;
+    NewMessage *composer = s_current ? s_current.data() : create(host, parent);
+    if (!composer || composer->m_closing)
+        return composer;
+    composer->setModal(false);
+    composer->show();
+    composer->raise();
+    composer->activateWindow();
+    return composer;
+}
+
+void NewMessage::openModal(ComposerHost &host, QWidget *parent)
+{
+    QPointer<NewMessage> composer = s_current ? s_current.data() : create(host, parent);
+    // An automatic send may have finished the composer already.
+    if (!composer || composer->m_closing)
+        return;
+    composer->exec();
+}
+
+NewMessage *NewMessage::openAutomatic(ComposerHost &host, QWidget *parent)
+{
+    if (s_current)
+        s_current->closeComposer();
+    return create(host, parent);
+}
+
+NewMessage::NewMessage(ComposerHost &host, QWidget *parent)
+    : QDialog(parent), m_host(host), m_mail1(new Mail1(this))
+{
+    setObjectName(QStringLiteral("NewMessage"));
+    setWindowTitle(QStringLiteral("New Message"));
+    setAttribute(Qt::WA_DeleteOnClose, false);   // closeComposer() deletes it
+    setSizeGripEnabled(true);
+    QFont controls(QStringLiteral("Sans Serif"));
+    controls.setStyleHint(QFont::SansSerif);
+    controls.setPointSizeF(8);
+    setFont(controls);
+    buildMenu();
+    buildControls();
+    resize(px(windowWidth), px(windowHeight) + m_menuBar->sizeHint().height());
+    layoutForSize(width(), height());
+
+    connect(m_mail1, &Mail1::Done, this, &NewMessage::completionStep);
+    connect(m_mail1, &Mail1::AsyncError, this, &NewMessage::mailFailed);
+    // The Debug trace is not shown or kept anywhere.
+}
+
+NewMessage::~NewMessage()
+{
+    setBusy(false);
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+void NewMessage::buildMenu()
+{
+    m_menuBar = new QMenuBar(this);
+    QMenu *edit = m_menuBar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    m_mnuCut = edit->addAction(QStringLiteral("Cu&t"), this, [this] { editKey("cut"); });
+    m_mnuCopy = edit->addAction(QStringLiteral("Cop&y"), this, [this] { editKey("copy"); });
+    m_mnuPaste = edit->addAction(QStringLiteral("&Paste"), this, [this] { editKey("paste"); });
+    m_mnuCut->setObjectName(QStringLiteral("mnuCut"));
+    m_mnuCopy->setObjectName(QStringLiteral("mnuCopy"));
+    m_mnuPaste->setObjectName(QStringLiteral("mnuPaste"));
+}
+
+void NewMessage::buildControls()
+{
+    m_central = new QWidget(this);
+    m_central->setObjectName(QStringLiteral("central"));
+    auto named = [](auto *widget, const char *name) {
+        widget->setObjectName(QLatin1String(name));
+        return widget;
+    };
+    auto label = [&](const char *name, const char *caption) {
+        auto *l = named(new QLabel(QString::fromLatin1(caption), m_central), name);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto button = [&](const char *name, const char *caption, QWidget *parent) {
+        auto *b = named(new QPushButton(QString::fromLatin1(caption), parent), name);
+        b->setAutoDefault(false);   // Enter must not send
+        b->setDefault(false);
+        return b;
+    };
+
+    m_label1 = label("Label1", "&To:");
+    m_txtTo = named(new QLineEdit(m_central), "txtTo");
+    m_label2 = label("Label2", "&Subject:");
+    m_txtSubject = named(new QLineEdit(m_central), "txtSubject");
+    m_label3 = label("Label3", "&CC:");
+    m_txtCC = named(new QLineEdit(m_central), "txtCC");
+    m_label4 = label("Label4", "&BCC:");
+    m_txtBCC = named(new QLineEdit(m_central), "txtBCC");
+    m_label1->setBuddy(m_txtTo);
+    m_label2->setBuddy(m_txtSubject);
+    m_label3->setBuddy(m_txtCC);
+    m_label4->setBuddy(m_txtBCC);
+    m_command1 = button("Command1", "&Attachments:", m_central);
+    m_cmbAttachments = named(new QComboBox(m_central), "cmbAttachments");
+    m_cmbAttachments->setEditable(false);
+    m_send = button("Send", "Send", m_central);
+    m_send->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    m_frame1 = named(new QGroupBox(QStringLiteral("Attachment Encoding"), m_central), "Frame1");
+    m_optBase64 = named(new QRadioButton(QStringLiteral("Base64"), m_frame1), "optBase64");
+    m_optQuotedPrintable = named(new QRadioButton(QStringLiteral("Quoted-Printable"), m_frame1), "optQuotedPrintable");
+    m_optBinhex40 = named(new QRadioButton(QStringLiteral("Binhex40"), m_frame1), "optBinhex40");
+    m_optUU = named(new QRadioButton(QStringLiteral("UU"), m_frame1), "optUU");
+    m_optBase64->setChecked(true);
+    m_command2 = button("Command2", "Insert code", m_central);
+    m_cancel = button("Cancel", "Cancel", m_central);
+    m_line1 = named(new QFrame(m_central), "Line1");
+    m_line2 = named(new QFrame(m_central), "Line2");
+    for (QFrame *line : {m_line1, m_line2})
+        line->setAutoFillBackground(true);
+    m_line1->setStyleSheet(QStringLiteral("background: #808080"));
+    m_line2->setStyleSheet(QStringLiteral("background: #ffffff"));
+    m_txtBody = named(new QPlainTextEdit(m_central), "txtBody");
+    m_txtBody->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_txtBody->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_txtBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont body = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    body.setPointSizeF(8);
+    m_txtBody->setFont(body);
+
+    // Places and sizes in twips, as the window was drawn.
+    place(m_label1, 90, 120, 1065, 270);
+    place(m_txtTo, boxLeft, 120, 5895, 330);
+    place(m_label2, 105, 450, 1065, 270);
+    place(m_txtSubject, boxLeft, 480, 5895, 330);
+    place(m_label3, 120, 840, 1065, 270);
+    place(m_txtCC, boxLeft, 840, 5895, 330);
+    place(m_label4, 120, 1200, 1065, 270);
+    place(m_txtBCC, boxLeft, 1200, 5895, 330);
+    place(m_command1, 15, 1560, 1215, 315);
+    place(m_cmbAttachments, boxLeft, 1560, 5415, 315);
+    place(m_send, 105, 1890, 945, 345);
+    place(m_frame1, boxLeft, 2055, 3135, 855);
+    place(m_optBase64, 120, 240, 1215, 255);
+    place(m_optQuotedPrintable, 1440, 240, 1575, 255);
+    place(m_optBinhex40, 120, 480, 1215, 255);
+    place(m_optUU, 1440, 480, 1215, 255);
+    place(m_command2, 120, 2265, 945, 315);
+    place(m_cancel, 120, 2625, 945, 330);
+    m_line1->setGeometry(px(105), px(separatorY), px(windowWidth - 105), 1);
+    m_line2->setGeometry(px(-15), px(separatorY) + 1, px(7245 + 15), 1);
+    place(m_txtBody, 90, 3360, 7140, 3315);
+
+    connect(m_command1, &QPushButton::clicked, this, &NewMessage::attachFile);
+    connect(m_command2, &QPushButton::clicked, this, &NewMessage::insertCode);
+    connect(m_send, &QPushButton::clicked, this, &NewMessage::send);
+    connect(m_cancel, &QPushButton::clicked, this, &NewMessage::closeComposer);
+}
+
+void NewMessage::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (!isMinimized())
+        layoutForSize(width(), height());
+}
+
+// The boxes grow with the window; the body fills everything below the separator.
+void NewMessage::layoutForSize(int width, int height)
+{
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, width, menuHeight);
+    m_central->setGeometry(0, menuHeight, width, height - menuHeight);
+    const int inner = width * 15;
+    const int innerHeight = (height - menuHeight) * 15;
+    m_line1->setGeometry(0, m_line1->y(), px(windowWidth), 1);
+    m_line2->setGeometry(m_line2->x(), m_line2->y(), width - m_line2->x(), 1);
+    const int boxWidth = qMax(0, px(inner - boxLeft - 4));
+    for (QWidget *box : std::initializer_list<QWidget *>{m_txtTo, m_txtSubject, m_txtCC, m_txtBCC, m_cmbAttachments})
+        box->resize(boxWidth, box->height());
+    const int bodyTop = separatorY + 10;
+    m_txtBody->setGeometry(px(2), px(bodyTop), qMax(0, px(inner - 4)), qMax(0, px(innerHeight - bodyTop - 10)));
+}
+
+void NewMessage::fill()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    m_partnerRow = m_host.partnerRow();
+    m_mail1->setSender(QString(), appSettings().senderEmail);
+    m_txtTo->setText(m_host.partnerEmail());
+    m_txtSubject->setText(QStringLiteral("Quillox checking...."));
+    m_txtBody->setPlainText(plain(notificationBody(runState().mailHeader, m_host.partnerCode(),
+                                                   runState().mailFooter, runState().includeSearchCode == 1)));
+    m_mail1->setRecipient(m_txtTo->text());
+    QCoreApplication::processEvents();
+    if (runState().autoSendEmail == 1 && !m_closing)
+        send();
+}
+
+void NewMessage::insertCode()
+{
+    m_txtBody->clear();
+    m_txtBody->setPlainText(plain(notificationBody(runState().mailHeader, m_host.partnerCode(),
+                                                   runState().mailFooter, true)));
+}
+
+void NewMessage::editKey(const char *slot)
+{
+    // The focused box cuts, copies or pastes through the clipboard.
+    if (QWidget *target = focusWidget())
+        QMetaObject::invokeMethod(target, slot);
+}
+
+QString NewMessage::chosenEncoding() const
+{
+    if (m_optBinhex40->isChecked())
+        return QString::fromLatin1(encodingBinHex);
+    if (m_optUU->isChecked())
+        return QString::fromLatin1(encodingUu);
+    if (m_optQuotedPrintable->isChecked())
+        return QString::fromLatin1(encodingQuotedPrintable);
+    return QString::fromLatin1(encodingBase64);
+}
+
+void NewMessage::attachFile()
+{
+    const QString path = dialogs().openFileName(this, QStringLiteral("Attach  files"), QString(),
+                                                QStringLiteral("All Files (*)"));
+    if (path.isEmpty())
+        return;
+    // From here on nothing stops the command: a file that cannot be read leaves an
+    // empty part and stays listed.
+    m_cmbAttachments->addItem(path);
+    m_cmbAttachments->setCurrentIndex(m_cmbAttachments->count() - 1);
+    if (m_mail1->contentType() != QLatin1String("multipart")) {
+        const quint64 n = QRandomGenerator::global()->bounded(Q_UINT64_C(100000000000));
+        const QString boundary = QString::number(n) + QStringLiteral("_boundary");
+        m_mail1->setContentType(QStringLiteral("multipart"));
+        m_mail1->setContentSubtype(QStringLiteral("mixed"));
+        m_mail1->setContentParameters({{QStringLiteral("boundary"), boundary}});
+        m_mail1->setBoundary(boundary);
+    }
+    m_mail1->addPart();
+    m_mail1->enterPart();
+    const AttachmentRule rule = attachmentRule(path, chosenEncoding());
+    m_mail1->setContentType(rule.contentType);
+    m_mail1->setContentSubtype(rule.contentSubtype);
+    m_mail1->setContentParameters(rule.contentParameters);
+    m_mail1->setTransferEncoding(rule.transferEncoding);
+    m_mail1->setDisposition(rule.dispositionType, rule.dispositionParameters);
+    if (rule.bodyFromFile) {
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        m_mail1->setTransferEncoding(textPartEncoding(bytes));
+        m_mail1->setBodyBytes(bytes);
+    } else {
+        m_mail1->setFileToAttach(path);
+        m_mail1->attachFile();
+    }
+    m_mail1->leavePart();
+}
+
+void NewMessage::send()
+{
+    // One message at a time: a second Send waits until this one has gone.
+    if (m_mail1->inTransit() || m_closing)
+        return;
+    const AppSettings &settings = appSettings();
+    m_mail1->setRecipient(m_txtTo->text());
+    m_mail1->setSubject(m_txtSubject->text());
+    m_mail1->setSender(settings.senderName, settings.senderEmail);
+    m_mail1->setCopyRecipients(m_txtCC->text());
+    m_mail1->setBlindCopyRecipients(m_txtBCC->text());
+    m_mail1->appendHeaderLine(QStringLiteral("X-Mailer: Vellomire"));
+    m_mail1->setHost(settings.smtpHost);
+    m_mail1->setCredentials(settings.popUserName, settings.popPassword);
+    m_mail1->setQuotedSender(settings.senderName, settings.senderEmail);
+    m_mail1->setMessageIdentifier(messageIdentifier(now()));
+    const QString extension = runState().mailMenuUsed == 1 ? QStringLiteral("\r\n") : taglineText();
+    m_txtBody->setPlainText(m_txtBody->toPlainText() + plain(extension));
+    if (m_mail1->partCount() > 0) {
+        m_mail1->setPartPosition(0);
+        m_mail1->addPart();
+        m_mail1->enterPart();
+        m_mail1->setBodyText(m_txtBody->toPlainText());
+        m_mail1->leavePart();
+    } else {
+        m_mail1->setBodyText(m_txtBody->toPlainText());
+    }
+    setBusy(true);
+    m_sendStage = SendStage::Connecting;
+    if (!m_mail1->connectToHost()) {
+        const bool notFound = m_mail1->lastError().code == Mail1::hostNotFound;
+        sendFailed();
+        if (notFound)
+            notice(this, hostNotFoundText);
+        return;
+    }
+    m_send->setEnabled(false);
+    markPartner();
+}
+
+void NewMessage::sendFailed()
+{
+    setBusy(false);
+    m_sendStage = SendStage::Idle;
+}
+
+bool NewMessage::markPartner()
+{
+    m_host.setStatus(QStringLiteral("Updating Database...."));
+    QString error;
+    if (!m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error))
+        return false;
+    m_host.setStatus(QStringLiteral("Database updated...."));
+    return true;
+}
+
+void NewMessage::completionStep()
+{
+    setBusy(false);
+    switch (m_sendStage) {
+    case SendStage::Connecting:
+        m_sendStage = SendStage::Sending;
+        m_mail1->transferMessage();
+        break;
+    case SendStage::Sending:
+        m_sendStage = SendStage::Finishing;
+        m_mail1->disconnectFromHost();
+        break;
+    case SendStage::Finishing:
+        finishSending();
+        break;
+    case SendStage::Idle:
+        break;
+    }
+}
+
+void NewMessage::finishSending()
+{
+    // Every step runs, whether the marking worked or not.
+    m_host.setStatus(QStringLiteral("Updating Database...."));
+    QString error;
+    m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error);
+    m_host.setStatus(QStringLiteral("Mail sent"));
+    m_host.setStatus(QStringLiteral("Database updated...."));
+    closeComposer();
+}
+
+void NewMessage::mailFailed(int, const QString &message)
+{
+    setBusy(false);
+    notice(this, message);
+    m_sendStage = SendStage::Finishing;
+    m_mail1->disconnectFromHost();
+}
+
+void NewMessage::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void NewMessage::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    closeComposer();
+}
+
+void NewMessage::reject()
+{
+    closeComposer();
+}
+
+// Hidden at once and destroyed when control returns to the event loop, so a Send or
+// fill step still on the stack finishes on a live window. From here on the window
+// hears nothing more from the mail component; a message in transit still goes out.
+void NewMessage::closeComposer()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_mail1->disconnect(this);
+    setBusy(false);
+    if (s_current == this)
+        s_current = nullptr;
+    hide();
+    m_host.composerClosed();
+    deleteLater();
+}

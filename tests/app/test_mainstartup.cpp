@@ -1,0 +1,173 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/exacttextedit.h"
+#include "app/frmmain.h"
+#include "app/runstate.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/openlinkdatabase.h"
+#include "store/recordnavigator.h"
+
+// The main window over a real links.mdb: startup, the record caption, moves and the
+// write-back of the code box.
+class TestMainStartup : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<frmMain> start(const AppFixture &app)
+    {
+        Q_UNUSED(app);
+        auto window = std::make_unique<frmMain>();
+        window->startup();
+        window->show();
+        return window;
+    }
+
+private slots:
+    void init() { frmMain::endProcess = [] {}; }
+    void cleanup() { LinkDatabase::closeAll(); }
+
+    void captionAtStartup_data()
+    {
+        QTest::addColumn<int>("partners");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << QStringLiteral("Record: 1/1");
+        QTest::newRow("twelve") << 12 << QStringLiteral("Record: 1/12");
+    }
+    void captionAtStartup()
+    {
+        QFETCH(int, partners);
+        QFETCH(QString, caption);
+        AppFixture app;
+        app.addPartners(partners);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QCOMPARE(w->Data1->caption(), caption);
+        QCOMPARE(w->text3->text(), partners ? QStringLiteral("http://127.0.0.1/p1.html") : QString());
+        QCOMPARE(w->text4->text(), partners ? QStringLiteral("p1@example.com") : QString());
+        QCOMPARE(runState().runMode, QStringLiteral("one"));
+        QVERIFY(!w->cmdCheck->isEnabled());
+        QVERIFY(!w->cmdStop->isEnabled());
+        QVERIFY(!w->Command6[3]->isEnabled());
+        QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    void missingDatabaseStartsEmpty()
+    {
+        AppFixture app(false);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QCOMPARE(w->partners->position(), -1);
+        QCOMPARE(w->text3->text(), QString());
+        QVERIFY(runState().mailHeader.isEmpty());
+    }
+
+    void loadsTheFirstTemplate()
+    {
+        AppFixture app;
+        app.exec("delete from mail");
+        app.exec("insert into mail (header, footer) values ('H1', 'F1'), ('H2', 'F2')");
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QCOMPARE(runState().mailHeader, QStringLiteral("H1"));
+        QCOMPARE(runState().mailFooter, QStringLiteral("F1"));
+    }
+
+    void navigatorMoves()
+    {
+        AppFixture app;
+        app.addPartners(3);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QTest::mouseClick(w->Data1->nextButton(), Qt::LeftButton);
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 2/3"));
+        QCOMPARE(w->text5->text(), QStringLiteral("Partner 2"));
+        QTest::mouseClick(w->Data1->lastButton(), Qt::LeftButton);
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 3/3"));
+        // The navigator's own next button on the last partner stays there.
+        QTest::mouseClick(w->Data1->nextButton(), Qt::LeftButton);
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 3/3"));
+        QCOMPARE(runState().endOfSetReached, qint16(0));
+        QTest::mouseClick(w->Data1->firstButton(), Qt::LeftButton);
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 1/3"));
+    }
+
+    void moveByTheProgramPastTheEnd()
+    {
+        AppFixture app;
+        app.addPartners(2);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        w->partners->moveLast();
+        w->rtf->setText(QStringLiteral("busy"));
+        w->cmdCheck->setEnabled(true);
+        w->partners->moveNext();
+        QCOMPARE(runState().endOfSetReached, qint16(1));
+        QCOMPARE(w->partners->position(), 1);
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 2/2"));
+        QCOMPARE(w->rtf->text(), QString());
+        QVERIFY(!w->cmdCheck->isEnabled());
+    }
+
+    void codeBoxWrittenBackWhenLeaving()
+    {
+        AppFixture app;
+        app.addPartner({{"page", "a"}, {"code", "old\r\ncode"}});
+        app.addPartner({{"page", "b"}, {"code", "kept"}});
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QCOMPARE(w->Text2->exactText(), QStringLiteral("old\r\ncode"));
+        w->Text2->setFocus();
+        w->Text2->selectAll();
+        QTest::keyClicks(w->Text2, "<a href=\"x\">new</a>");
+        QTest::mouseClick(w->Data1->nextButton(), Qt::LeftButton);
+        QCOMPARE(app.rows("select code from links where page='a'").value(0).value("code").toString(),
+                 QStringLiteral("<a href=\"x\">new</a>"));
+        QCOMPARE(w->Text2->exactText(), QStringLiteral("kept"));
+        // Browsing back and forth rewrites nothing.
+        QTest::mouseClick(w->Data1->previousButton(), Qt::LeftButton);
+        QTest::mouseClick(w->Data1->nextButton(), Qt::LeftButton);
+        QCOMPARE(app.rows("select code from links where page='b'").value(0).value("code").toString(),
+                 QStringLiteral("kept"));
+    }
+
+    void refreshAfterANarrowedSelection()
+    {
+        AppFixture app;
+        app.addPartner({{"page", "a"}, {"done", "P"}});
+        app.addPartner({{"page", "b"}, {"done", "CC"}});
+        app.addPartner({{"page", "c"}, {"done", "P"}});
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        w->partners->setQuery(QString::fromLatin1(Queries::pendingLinks));
+        w->partners->reread();
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 1/2"));
+        QTest::mouseClick(w->Command10, Qt::LeftButton);
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 1/3"));
+        QCOMPARE(w->text3->text(), QStringLiteral("a"));
+    }
+
+    void markingRecordsTheVerdict()
+    {
+        AppFixture app;
+        app.addPartners(2);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QVERIFY(w->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
+        QCOMPARE(w->rtf->text(), QStringLiteral("Database updated...."));
+        const QVariantMap row = app.rows("select done, datechecked from links where rowid=1").value(0);
+        QCOMPARE(row.value("done").toString(), QStringLiteral("CC"));
+        QCOMPARE(row.value("datechecked").toString().size(), 21);
+        QCOMPARE(row.value("datechecked").toString().mid(10, 3), QStringLiteral(" ; "));
+    }
+};
+
+QTEST_MAIN(TestMainStartup)
+#include "test_mainstartup.moc"

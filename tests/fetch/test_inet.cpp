@@ -1,0 +1,503 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include "fetch/inet.h"
+#include "localhttpserver.h"
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+const QString pageText = QStringLiteral(
+    "<html><head><title>Partner</title></head><body>\r\n"
+    "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n");
+
+// The pattern of httpserver.py's /big: letters, CR LF closing every line of 100.
+QString bigPattern(int size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        const int r = i % 100;
+        text[i] = r == 98 ? u'\r' : r == 99 ? u'\n' : QChar(u'a' + i % 26);
+    }
+    return text;
+}
+
+QList<int> fullSequence(int terminal)
+{
+    return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, terminal};
+}
+
+// Everything one Inet raised, with what the main window would read in states 11 and 12.
+struct StateLog
+{
+    explicit StateLog(Inet &inet) : inet(inet)
+    {
+        QObject::connect(&inet, &Inet::StateChanged, &inet, [this](int state) {
+            states << state;
+            if (state == Inet::Error) {
+                code = this->inet.ResponseCode();
+                info = this->inet.ResponseInfo();
+            } else if (state == Inet::ResponseCompleted) {
+                for (QString chunk = this->inet.GetChunk(8192); !chunk.isEmpty();
+                     chunk = this->inet.GetChunk(8192))
+                    chunks << chunk;
+            }
+        });
+    }
+    bool waitForEnd(int ms = waitMs)
+    {
+        return QTest::qWaitFor([this] { return !states.isEmpty() && states.last() >= Inet::Error; }, ms);
+    }
+    bool waitForState(int state)
+    {
+        return QTest::qWaitFor([this, state] { return !states.isEmpty() && states.last() >= state; }, waitMs);
+    }
+
+    Inet &inet;
+    QList<int> states;
+    int code = -1;
+    QString info;
+    QStringList chunks;
+};
+
+} // namespace
+
+class TestInet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    }
+
+    void deliversPages_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("chunkCount");
+        QTest::newRow("short page") << "/page" << pageText << 1;
+        QTest::newRow("three chunks") << "/big?size=20000" << bigPattern(20000) << 3;
+        QTest::newRow("exactly two chunks") << "/big?size=16384" << bigPattern(16384) << 2;
+        QTest::newRow("redirect chain") << "/redirect/3" << pageText << 1;
+        QTest::newRow("gzip") << "/gzip" << QStringLiteral("gzip ") + pageText << 1;
+        QTest::newRow("iso-8859-1 header") << "/latin1" << QStringLiteral("café € price") << 1;
+        QTest::newRow("meta charset") << "/meta"
+                                      << QStringLiteral("<html><head><meta charset=\"windows-1252\"></head>"
+                                                        "<body>“q”</body></html>")
+                                      << 1;
+        QTest::newRow("NUL inside") << "/nul" << QString(QStringLiteral("before") + QChar(0) + QStringLiteral("after"))
+                                    << 1;
+    }
+    void deliversPages()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(int, chunkCount);
+        Inet inet;
+        StateLog log(inet);
+        inet.setRequestTimeout(10);
+        inet.Execute(m_server.url(path), QStringLiteral("GET x C:\\quillox.htm"));
+        QVERIFY(log.states.isEmpty());    // never raised from inside Execute
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.size(), chunkCount);
+        for (const QString &chunk : log.chunks)
+            QVERIFY(chunk.size() <= 8192);
+        QCOMPARE(log.chunks.join(QString()), text);
+        QCOMPARE(inet.ResponseCode(), 200);
+        QCOMPARE(inet.GetChunk(8192), QString());
+    }
+
+    void failsWithReason_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("info");
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/page").arg(LocalHttpServer::refusedPort());
+        QTest::newRow("404") << m_server.url("/status/404") << 10 << 404 << "Not Found";
+        QTest::newRow("503") << m_server.url("/status/503") << 10 << 503 << "Service Unavailable";
+        QTest::newRow("refused port") << refused << 10 << 7 << "Couldn't connect";
+        QTest::newRow("closed mid-body") << m_server.url("/cutoff") << 10 << 18 << "bytes remaining";
+        QTest::newRow("no answer") << m_server.url("/hang") << 1 << 28 << "Request timed out after 1 seconds";
+        QTest::newRow("too many redirects") << m_server.url("/redirect/15") << 10 << 47 << "redirects";
+        QTest::newRow("above 16 MiB") << m_server.url("/huge") << 30 << 63 << "16 MiB";
+        QTest::newRow("above 16 MiB unpacked") << m_server.url("/huge?gzip=1") << 30 << 63 << "16 MiB";
+        QTest::newRow("empty address") << QString() << 10 << 3 << "";
+        QTest::newRow("malformed address") << "http://[127.0.0.1" << 10 << 3 << "";
+        QTest::newRow("not http") << "ftp://127.0.0.1/x" << 10 << 1 << "";
+    }
+    void failsWithReason()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, timeout);
+        QFETCH(int, code);
+        QFETCH(QString, info);
+        Inet inet;
+        StateLog log(inet);
+        inet.setRequestTimeout(timeout);
+        inet.Execute(url, QStringLiteral("GET  C:\\quillox.htm"));
+        QVERIFY(log.states.isEmpty());
+        QVERIFY(log.waitForEnd(60000));
+        QCOMPARE(log.states, fullSequence(Inet::Error));
+        QCOMPARE(log.code, code);
+        QVERIFY2(log.info.contains(info) && !log.info.isEmpty(), qPrintable(log.info));
+        QCOMPARE(inet.GetChunk(8192), QString());
+    }
+
+    // A name that cannot be looked up fails like any other request. The look-up runs
+    // in a loopback-only network namespace, so no query leaves the machine: the test
+    // runs itself again there.
+    void nameLookupFails()
+    {
+        if (qEnvironmentVariableIsSet("QUILLOX_IN_LOOPBACK_NAMESPACE")) {
+            Inet inet;
+            StateLog log(inet);
+            inet.setRequestTimeout(10);
+            inet.Execute(QStringLiteral("http://partner.invalid/links.html"));
+            QVERIFY(log.waitForEnd(30000));
+            QCOMPARE(log.states, fullSequence(Inet::Error));
+            QCOMPARE(log.code, int(CURLE_COULDNT_RESOLVE_HOST));
+            return;
+        }
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("true")});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no network namespace may be made here");
+        QProcess self;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLOX_IN_LOOPBACK_NAMESPACE"), QStringLiteral("1"));
+        self.setProcessEnvironment(env);
+        self.setProcessChannelMode(QProcess::MergedChannels);
+        self.start(QStringLiteral("unshare"),
+                   {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("ip link set lo up && exec \"$0\" nameLookupFails"),
+                    QCoreApplication::applicationFilePath()});
+        QVERIFY(self.waitForFinished(60000));
+        const QByteArray output = self.readAll();
+        QVERIFY2(self.exitCode() == 0 && output.contains("PASS   : TestInet::nameLookupFails()"),
+                 output.constData());
+    }
+
+    void https()
+    {
+        QTemporaryDir dir;
+        QString cert, key;
+        QVERIFY(LocalHttpServer::makeTestCertificate(dir.path(), &cert, &key));
+        LocalHttpServer tls(cert, key);
+        QVERIFY2(tls.start(), qPrintable(tls.error()));
+
+        // A certificate the client does not trust is a failed request, not a page.
+        QTemporaryDir otherDir;
+        QString otherCert, otherKey;
+        QVERIFY(LocalHttpServer::makeTestCertificate(otherDir.path(), &otherCert, &otherKey));
+        Inet untrusting;
+        StateLog refused(untrusting);
+        untrusting.setCaFileForTests(otherCert);
+        untrusting.Execute(tls.url("/page"));
+        QVERIFY(refused.waitForEnd());
+        QCOMPARE(refused.states, fullSequence(Inet::Error));
+        QCOMPARE(refused.code, int(CURLE_PEER_FAILED_VERIFICATION));
+
+        Inet inet;
+        StateLog log(inet);
+        inet.setCaFileForTests(cert);
+        inet.Execute(tls.url("/gzip"));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), QStringLiteral("gzip ") + pageText);
+    }
+
+    // HTTP/2 answers carry no reason phrase; the failure still says what happened.
+    void http2StatusWithoutReason()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")}).isEmpty())
+            QSKIP("nginx is not installed");
+        QTemporaryDir dir;
+        QString cert, key;
+        QVERIFY(LocalHttpServer::makeTestCertificate(dir.path(), &cert, &key));
+        QDir(dir.path()).mkdir(QStringLiteral("www"));
+        QFile page(dir.filePath(QStringLiteral("www/page.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(pageText.toUtf8());
+        page.close();
+        const int port = LocalHttpServer::refusedPort();
+        const QString config = QStringLiteral(
+            "daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
+            "events {}\n"
+            "http {\n access_log off;\n"
+            " client_body_temp_path %1/t1; proxy_temp_path %1/t2; fastcgi_temp_path %1/t3;\n"
+            " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
+            " server {\n  listen 127.0.0.1:%2 ssl http2;\n"
+            "  ssl_certificate %3; ssl_certificate_key %4;\n  root %1/www;\n"
+            "  log_not_found off;\n  location = /busy { return 429; }\n }\n}\n")
+                                   .arg(dir.path()).arg(port).arg(cert, key);
+        QFile configFile(dir.filePath(QStringLiteral("nginx.conf")));
+        QVERIFY(configFile.open(QIODevice::WriteOnly));
+        configFile.write(config.toUtf8());
+        configFile.close();
+        QProcess nginx;
+        nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        nginx.start(QStringLiteral("/usr/sbin/nginx"),
+                    {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), configFile.fileName(),
+                     QStringLiteral("-e"), QStringLiteral("stderr")});
+        QVERIFY(nginx.waitForStarted());
+        const bool listening = QTest::qWaitFor([&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            return probe.waitForConnected(100);
+        }, 10000);
+        auto stop = qScopeGuard([&] { nginx.kill(); nginx.waitForFinished(); });
+        QVERIFY2(listening, "nginx did not come up");
+
+        const QString base = QStringLiteral("https://127.0.0.1:%1").arg(port);
+        const QList<std::pair<QString, std::pair<int, QString>>> failures = {
+            {QStringLiteral("/missing.html"), {404, QStringLiteral("Not Found")}},
+            {QStringLiteral("/busy"), {429, QStringLiteral("Too Many Requests")}}};
+        Inet inet;
+        StateLog log(inet);
+        inet.setCaFileForTests(cert);
+        for (const auto &[path, expected] : failures) {
+            log.states.clear();
+            inet.Execute(base + path);
+            QVERIFY(log.waitForEnd());
+            QCOMPARE(log.states, fullSequence(Inet::Error));
+            QCOMPARE(log.code, expected.first);
+            QCOMPARE(log.info, expected.second);
+        }
+        log.states.clear();
+        inet.Execute(base + QStringLiteral("/page.html"));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
+    }
+
+    // Tests give names their addresses themselves; no look-up leaves the machine.
+    void resolvesNamesGivenByTests()
+    {
+        Inet inet;
+        StateLog log(inet);
+        inet.setResolveForTests({QByteArray("partner.test:") + QByteArray::number(m_server.port()) + ":127.0.0.1"});
+        inet.Execute(QStringLiteral("http://partner.test:%1/headers").arg(m_server.port()));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QVERIFY(log.chunks.join(QString()).contains(QStringLiteral("Host: partner.test:")));
+    }
+
+    void tellsWhoItIs()
+    {
+        Inet inet;
+        StateLog log(inet);
+        inet.Execute(m_server.url("/headers"));
+        QVERIFY(log.waitForEnd());
+        const QString headers = log.chunks.join(QString());
+        QVERIFY2(headers.contains(QStringLiteral("User-Agent: Quillox/" QUILLOX_VERSION_TEXT)), qPrintable(headers));
+        QVERIFY2(headers.contains(QStringLiteral("gzip")), qPrintable(headers));
+    }
+
+    // A reused connection skips the look-up and connect; the states still come in full.
+    void reusesConnections()
+    {
+        Inet inet;
+        StateLog log(inet);
+        inet.Execute(m_server.url("/peer"));
+        QVERIFY(log.waitForEnd());
+        const QString firstPort = log.chunks.join(QString());
+        log.states.clear();
+        log.chunks.clear();
+        inet.Execute(m_server.url("/peer"));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), firstPort);
+    }
+
+    void cancelsOnce_data()
+    {
+        QTest::addColumn<int>("cancelAfterState");
+        QTest::newRow("before any state") << 0;
+        QTest::newRow("while receiving") << int(Inet::ReceivingResponse);
+    }
+    void cancelsOnce()
+    {
+        QFETCH(int, cancelAfterState);
+        Inet inet;
+        StateLog log(inet);
+        inet.Execute(m_server.url("/slow?ms=200&parts=30"));
+        if (cancelAfterState > 0)
+            QVERIFY(log.waitForState(cancelAfterState));
+        const QList<int> before = log.states;
+        inet.Cancel();
+        QCOMPARE(log.states, before);    // the 11 comes as an event of its own
+        QVERIFY(log.waitForEnd());
+        QTest::qWait(800);    // room for any stale state to arrive
+        QCOMPARE(log.states, before + QList<int>{Inet::Error});
+        QCOMPARE(log.code, 0);
+        QCOMPARE(log.info, QStringLiteral("Request cancelled"));
+        inet.Cancel();    // nothing runs any more
+        QTest::qWait(200);
+        QCOMPARE(log.states.count(Inet::Error), 1);
+    }
+
+    void cancelAfterCompletionChangesNothing()
+    {
+        Inet inet;
+        QList<int> states;
+        connect(&inet, &Inet::StateChanged, this, [&](int s) { states << s; });
+        inet.Execute(m_server.url("/big?size=20000"));
+        QVERIFY(QTest::qWaitFor([&] { return states.contains(Inet::ResponseCompleted); }, waitMs));
+        inet.Cancel();
+        QTest::qWait(200);
+        QCOMPARE(states, fullSequence(Inet::ResponseCompleted));
+        QString page;
+        for (QString chunk = inet.GetChunk(8192); !chunk.isEmpty(); chunk = inet.GetChunk(8192))
+            page += chunk;
+        QCOMPARE(page, bigPattern(20000));
+    }
+
+    void executeSupersedes_data()
+    {
+        QTest::addColumn<int>("supersedeAfterState");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("while receiving") << int(Inet::ReceivingResponse);
+    }
+    void executeSupersedes()
+    {
+        QFETCH(int, supersedeAfterState);
+        Inet inet;
+        StateLog log(inet);
+        inet.Execute(m_server.url("/slow?ms=200&parts=30"));
+        if (supersedeAfterState > 0)
+            QVERIFY(log.waitForState(supersedeAfterState));
+        log.states.clear();
+        inet.Execute(m_server.url("/page"));
+        QVERIFY(log.waitForEnd());
+        QTest::qWait(500);
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
+    }
+
+    // A handler that starts the next request (a run advancing) sees nothing more of
+    // the request that just ended.
+    void executeFromTheEndHandler()
+    {
+        Inet inet;
+        QList<int> states;
+        int started = 0;
+        connect(&inet, &Inet::StateChanged, this, [&](int s) {
+            states << s;
+            if (s >= Inet::Error && started++ == 0)
+                inet.Execute(m_server.url("/page"));
+        });
+        inet.Execute(m_server.url("/status/404"));
+        QVERIFY(QTest::qWaitFor([&] { return states.count() >= 22; }, waitMs));
+        QTest::qWait(300);
+        QCOMPARE(states, fullSequence(Inet::Error) + fullSequence(Inet::ResponseCompleted));
+    }
+
+    void openUrlWithNothingRunning()
+    {
+        Inet inet;
+        StateLog log(inet);
+        const std::optional<QString> page = inet.OpenURL(m_server.url("/redirect/2"));
+        QVERIFY(page.has_value());
+        QCOMPARE(*page, pageText);
+        const std::optional<QString> missing = inet.OpenURL(m_server.url("/status/404"));
+        QVERIFY(!missing.has_value());
+        QCOMPARE(inet.ResponseCode(), 404);
+        QCOMPARE(inet.ResponseInfo(), QStringLiteral("Not Found"));
+        QTest::qWait(100);
+        QVERIFY(log.states.isEmpty());    // a synchronous download raises no states
+    }
+
+    void openUrlBesideExecute()
+    {
+        Inet inet;
+        StateLog log(inet);
+        const QString address = m_server.url("/page");
+        inet.Execute(address);
+        const std::optional<QString> same = inet.OpenURL(address);
+        QVERIFY(same.has_value());
+        QVERIFY(same->isEmpty());
+        QVERIFY(!inet.OpenURL(m_server.url("/big")).has_value());
+        QVERIFY(log.states.isEmpty());
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
+        // Once the request has ended, OpenURL downloads again.
+        QCOMPARE(inet.OpenURL(address).value_or(QString()), pageText);
+    }
+
+    // While OpenURL waits, timers and repaints go on, typing waits, closing goes through.
+    void openUrlHoldsOnlyUserInput()
+    {
+        Inet inet;
+        EventCounter window;
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (ticks++ == 0) {
+                QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+                QCoreApplication::postEvent(&window, new QEvent(QEvent::Close));
+            }
+        });
+        timer.start(50);
+        const std::optional<QString> page = inet.OpenURL(m_server.url("/slow?ms=100&parts=6"));
+        const int keysDuringWait = window.keys;
+        const int closesDuringWait = window.closes;
+        timer.stop();
+        QVERIFY(page.has_value());
+        QCOMPARE(*page, bigPattern(6000));
+        QVERIFY(ticks > 3);
+        QCOMPARE(keysDuringWait, 0);
+        QCOMPARE(closesDuringWait, 1);
+        QTRY_COMPARE(window.keys, 1);    // handed over once the download is done
+    }
+
+    void cancelEndsOpenUrl()
+    {
+        Inet inet;
+        QTimer::singleShot(300, &inet, [&] { inet.Cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!inet.OpenURL(m_server.url("/hang")).has_value());
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(inet.ResponseInfo(), QStringLiteral("Request cancelled"));
+    }
+
+private:
+    class EventCounter : public QObject
+    {
+    public:
+        int keys = 0;
+        int closes = 0;
+
+    protected:
+        bool event(QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++keys;
+            if (event->type() == QEvent::Close)
+                ++closes;
+            return QObject::event(event);
+        }
+    };
+
+    LocalHttpServer m_server;
+};
+
+QTEST_MAIN(TestInet)
+#include "test_inet.moc"

@@ -1,0 +1,174 @@
+"""A small HTTP(S) server on 127.0.0.1 for the transfer tests; Python standard library only.
+
+Binds port 0 and prints the port as its first line on stdout. With --cert and --key it
+speaks HTTPS. Scenarios by path:
+
+  /page                 a short UTF-8 HTML page
+  /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
+  /status/N             status N with its standard reason phrase and a small error page
+  /redirect/N           N redirects (odd N: 301, even N: 302), then /page
+  /gzip                 a page sent with Content-Encoding: gzip
+  /latin1               a page declared ISO-8859-1 in the header
+  /meta                 a page that declares windows-1252 only in a <meta> tag
+  /nul                  a page with NUL bytes inside
+  /slow?ms=M&parts=P    /big's pattern in P parts of 1000 bytes, M ms apart
+  /hang                 reads the request and never answers
+  /cutoff               promises 10000 bytes, sends 100 and closes
+  /huge?gzip=1          17 MiB of text, optionally gzip-encoded
+  /headers              the request's header lines as the body
+  /peer                 the client's port, to show that a connection was reused
+"""
+
+import argparse
+import gzip
+import http.server
+import socketserver
+import ssl
+import sys
+import time
+from urllib.parse import parse_qs, urlsplit
+
+PAGE = "<html><head><title>Partner</title></head><body>\r\n" \
+       "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n"
+
+
+def big_pattern(size):
+    """Byte i is a letter, with CR LF closing every line of 100 bytes."""
+    out = bytearray(size)
+    for i in range(size):
+        r = i % 100
+        out[i] = 13 if r == 98 else 10 if r == 99 else 97 + i % 26
+    return bytes(out)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body, content_type="text/html; charset=utf-8", extra=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in (extra or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urlsplit(self.path)
+        query = {k: v[0] for k, v in parse_qs(url.query).items()}
+        parts = [p for p in url.path.split("/") if p]
+        name = parts[0] if parts else ""
+        route = getattr(self, "serve_" + name, None)
+        try:
+            if route is None:
+                self.send_body(404, b"no such scenario")
+            else:
+                route(parts[1:], query)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def serve_page(self, args, query):
+        self.send_body(200, PAGE.encode("utf-8"))
+
+    def serve_big(self, args, query):
+        self.send_body(200, big_pattern(int(query.get("size", "20000"))), "text/plain")
+
+    def serve_status(self, args, query):
+        code = int(args[0])
+        self.send_body(code, ("<html>error page %d</html>" % code).encode())
+
+    def serve_redirect(self, args, query):
+        left = int(args[0])
+        if left == 0:
+            return self.serve_page([], query)
+        self.send_body(301 if left % 2 else 302, b"moved", extra={"Location": "/redirect/%d" % (left - 1)})
+
+    def serve_gzip(self, args, query):
+        body = gzip.compress(("gzip " + PAGE).encode("utf-8"))
+        self.send_body(200, body, extra={"Content-Encoding": "gzip"})
+
+    def serve_latin1(self, args, query):
+        self.send_body(200, b"caf\xe9 \x80 price", "text/html; charset=ISO-8859-1")
+
+    def serve_meta(self, args, query):
+        body = b'<html><head><meta charset="windows-1252"></head><body>\x93q\x94</body></html>'
+        self.send_body(200, body, "text/html")
+
+    def serve_nul(self, args, query):
+        self.send_body(200, b"before\x00after", "text/plain")
+
+    def serve_slow(self, args, query):
+        delay = int(query.get("ms", "200")) / 1000.0
+        count = int(query.get("parts", "10"))
+        body = big_pattern(1000 * count)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        for i in range(count):
+            self.wfile.write(body[i * 1000:(i + 1) * 1000])
+            self.wfile.flush()
+            time.sleep(delay)
+
+    def serve_hang(self, args, query):
+        while True:
+            time.sleep(3600)
+
+    def serve_cutoff(self, args, query):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", "10000")
+        self.end_headers()
+        self.wfile.write(b"x" * 100)
+        self.wfile.flush()
+        self.close_connection = True
+
+    def serve_huge(self, args, query):
+        size = 17 * 1024 * 1024
+        block = (b"0123456789abcdef" * 4096)
+        if query.get("gzip") == "1":
+            body = gzip.compress(block * (size // len(block)))
+            return self.send_body(200, body, "text/plain", {"Content-Encoding": "gzip"})
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        for _ in range(size // len(block)):
+            self.wfile.write(block)
+
+    def serve_headers(self, args, query):
+        self.send_body(200, str(self.headers).encode("latin-1"), "text/plain")
+
+    def serve_peer(self, args, query):
+        self.send_body(200, str(self.client_address[1]).encode(), "text/plain")
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # Clients that hang up early (cancelled or timed-out requests) are expected.
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
+            super().handle_error(request, client_address)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    options = parser.parse_args()
+    server = Server(("127.0.0.1", 0), Handler)
+    if options.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.cert, options.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,81 @@
+#include "localhttpserver.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+
+namespace {
+
+constexpr int startWaitMs = 10000;
+
+} // namespace
+
+LocalHttpServer::LocalHttpServer(const QString &certFile, const QString &keyFile)
+    : m_certFile(certFile), m_keyFile(keyFile)
+{
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool LocalHttpServer::start()
+{
+    QStringList arguments{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/httpserver.py")};
+    if (!m_certFile.isEmpty())
+        arguments << QStringLiteral("--cert") << m_certFile << QStringLiteral("--key") << m_keyFile;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), arguments);
+    if (!m_process.waitForStarted(startWaitMs)) {
+        m_error = QStringLiteral("cannot start the HTTP server: ") + m_process.errorString();
+        return false;
+    }
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(startWaitMs)) {
+            m_error = QStringLiteral("the HTTP server printed no port");
+            return false;
+        }
+    }
+    m_port = m_process.readLine().trimmed().toInt();
+    if (m_port <= 0)
+        m_error = QStringLiteral("the HTTP server printed no valid port");
+    return m_port > 0;
+}
+
+QString LocalHttpServer::url(const QString &path) const
+{
+    const QString scheme = m_certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path);
+}
+
+bool LocalHttpServer::makeTestCertificate(const QString &dir, QString *certFile, QString *keyFile)
+{
+    *certFile = QDir(dir).filePath(QStringLiteral("cert.pem"));
+    *keyFile = QDir(dir).filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), *keyFile, QStringLiteral("-out"), *certFile});
+    const bool made = openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit
+                      && openssl.exitCode() == 0;
+    if (!made)
+        qWarning("openssl failed: %s", openssl.readAllStandardError().constData());
+    return made;
+}
+
+int LocalHttpServer::refusedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
