@@ -356,11 +356,8 @@ void frmlinks::buildButtons(QWidget *area)
         *b.member = button;
     }
 
-    navigator = new RecordNavigator(area);
-    navigator->setObjectName(QStringLiteral("datPrimaryRS_bar"));
+    navigator = editorNavigator(area, datPrimaryRS);
     navigator->setToolTip(QStringLiteral("Move through database records"));
-    navigator->setCursor(datPrimaryRS);
-    navigator->setCaption(QStringLiteral(" "));
 }
 
 void frmlinks::buildMenus()
@@ -374,12 +371,7 @@ void frmlinks::buildMenus()
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
-    edit->addAction(QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), this, &cutFocused)
-        ->setObjectName(QStringLiteral("mnuCut"));
-    edit->addAction(QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), this, &copyFocused)
-        ->setObjectName(QStringLiteral("mnuCopy"));
-    edit->addAction(QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), this, &pasteFocused)
-        ->setObjectName(QStringLiteral("mnuPaste"));
+    addClipboardActions(edit, QStringLiteral("&Copy"));
 }
 
 // The button strip and the navigator stay at the bottom edge; nothing else moves.

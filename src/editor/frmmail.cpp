@@ -151,22 +151,14 @@ void frmmail::buildButtons(QWidget *area)
         close();
     });
 
-    navigator = new RecordNavigator(area);
-    navigator->setObjectName(QStringLiteral("datPrimaryRS_bar"));
-    navigator->setCursor(datPrimaryRS);
-    navigator->setCaption(QStringLiteral(" "));
+    navigator = editorNavigator(area, datPrimaryRS);
 }
 
 void frmmail::buildMenu()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    file->addAction(QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), this, &cutFocused)
-        ->setObjectName(QStringLiteral("mnuCut"));
-    file->addAction(QStringLiteral("Cop&y"), QKeySequence(Qt::CTRL | Qt::Key_C), this, &copyFocused)
-        ->setObjectName(QStringLiteral("mnuCopy"));
-    file->addAction(QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), this, &pasteFocused)
-        ->setObjectName(QStringLiteral("mnuPaste"));
+    addClipboardActions(file, QStringLiteral("Cop&y"));
 }
 
 void frmmail::load()

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "app/formbuilder.h"
 #include "app/runstate.h"
 #include "store/cursor.h"
+#include "store/recordnavigator.h"
 
 void setCaptionColor(QGroupBox *frame, const QColor &color)
 {
@@ -81,6 +83,25 @@ bool bindAndRead(Cursor *cursor, const QString &query)
     cursor->setDatabase(runState().databasePath);
     cursor->setQuery(query);
     return cursor->reread();
+}
+
+void addClipboardActions(QMenu *menu, const QString &copyCaption)
+{
+    menu->addAction(QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), menu, &cutFocused)
+        ->setObjectName(QStringLiteral("mnuCut"));
+    menu->addAction(copyCaption, QKeySequence(Qt::CTRL | Qt::Key_C), menu, &copyFocused)
+        ->setObjectName(QStringLiteral("mnuCopy"));
+    menu->addAction(QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), menu, &pasteFocused)
+        ->setObjectName(QStringLiteral("mnuPaste"));
+}
+
+RecordNavigator *editorNavigator(QWidget *parent, Cursor *cursor)
+{
+    auto *navigator = new RecordNavigator(parent);
+    navigator->setObjectName(QStringLiteral("datPrimaryRS_bar"));
+    navigator->setCursor(cursor);
+    navigator->setCaption(QStringLiteral(" "));
+    return navigator;
 }
 
 void bringForward(QWidget *window)

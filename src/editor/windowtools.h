@@ -3,8 +3,10 @@
 class Cursor;
 class QColor;
 class QGroupBox;
+class QMenu;
 class QString;
 class QWidget;
+class RecordNavigator;
 
 // Colours a frame's caption; the controls inside keep the window's colours.
 void setCaptionColor(QGroupBox *frame, const QColor &color);
@@ -19,6 +21,13 @@ bool isBusyPointer();
 void cutFocused();
 void copyFocused();
 void pasteFocused();
+// Adds "Cu&t" (Ctrl+X), the copy entry with its caption (Ctrl+C) and "&Paste" (Ctrl+V),
+// named mnuCut, mnuCopy and mnuPaste.
+void addClipboardActions(QMenu *menu, const QString &copyCaption);
+
+// An editor's record navigator on cursor, its caption a single blank until the first
+// reposition.
+RecordNavigator *editorNavigator(QWidget *parent, Cursor *cursor);
 
 // Binds an editor's navigator to the database at databasePath with a record source and
 // reads it: the first record becomes current. False when the query failed.
