@@ -477,10 +477,7 @@ void frmMain::check4Toggled(bool) {}
 void frmMain::cmdCheckClicked() {}
 void frmMain::cmdStopClicked() {}
 void frmMain::command1Clicked() {}
-void frmMain::command9Clicked() {}
 void frmMain::timer1Tick() {}
 void frmMain::mnuGotoUrlClicked() {}
 void frmMain::mnuCheckClicked() {}
-void frmMain::mnuEditDatabaseClicked() {}
-void frmMain::mnuCustomizeClicked() {}
 

@@ -1,6 +1,6 @@
-// The main window's commands of its own: the toolbar's browser button, "Connect to
-// Internet", the "&Edit" menu, the About box, "&Help", the check log entries of the
-// "&Reports" menu and "&Options".
+// The main window's commands of its own: the toolbar's browser button, "&Edit field" and
+// the two editors, "Connect to Internet", the "&Edit" menu, the About box, "&Help", the
+// check log entries of the "&Reports" menu and "&Options".
 #include "app/frmmain.h"
 
 #include <QAction>
@@ -19,11 +19,15 @@
 #include "app/dialogseam.h"
 #include "app/makersite.h"
 #include "app/om.h"
+#include "app/exacttextedit.h"
 #include "app/runstate.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
 #include "fetch/inet.h"
 #include "log/logcommands.h"
 #include "log/logfile.h"
 #include "log/loggingoptions.h"
+#include "store/cursor.h"
 #include "settings/appsettings.h"
 #include "settings/frmoptions.h"
 
@@ -103,6 +107,25 @@ void frmMain::command6Clicked(int index)
         mnuCheckClicked();
         break;
     }
+}
+
+// "&Edit field": the partner editor, modal, on the partner shown here, its boxes filled
+// with what this window shows (the partner editor may have put texts here that the
+// database does not hold yet).
+void frmMain::command9Clicked()
+{
+    frmlinks::editField({text3->text(), text4->text(), text5->text(), Text2->exactText()},
+                        partners->currentRowId());
+}
+
+void frmMain::mnuEditDatabaseClicked()
+{
+    frmlinks::showEditor();
+}
+
+void frmMain::mnuCustomizeClicked()
+{
+    frmmail::showEditor();
 }
 
 // "Connect to Internet": shows a short text from the maker's site in the page box and

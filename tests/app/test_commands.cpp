@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 #include "app/exacttextedit.h"
@@ -21,12 +22,15 @@
 #include "app/om.h"
 #include "app/runstate.h"
 #include "appfixture.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
 #include "fetch/inet.h"
 #include "localhttpserver.h"
 #include "log/logfile.h"
 #include "scripteddialogs.h"
 #include "settings/appsettings.h"
 #include "settings/frmoptions.h"
+#include "store/cursor.h"
 
 namespace {
 
@@ -66,6 +70,27 @@ QList<bool> marksOf(const frmMain &window)
     return {window.mnuunfound->isChecked(), window.mnuFound->isChecked(),
             window.mnuMailstatus->isChecked(), window.mnuDatestamp->isChecked(),
             window.mnuTimestamp->isChecked()};
+}
+
+// Runs action once a window of type T is shown modally (which blocks the test until
+// the window closes).
+template<typename T>
+void whenShownModally(std::function<void(T *)> action)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<T *>(widget);
+            if (window && window->isVisible() && window->windowModality() == Qt::ApplicationModal) {
+                poll->stop();
+                poll->deleteLater();
+                action(window);
+                return;
+            }
+        }
+    });
+    poll->start();
 }
 
 template<typename T>
@@ -124,9 +149,13 @@ private slots:
 
     void cleanup()
     {
+        frmlinks::discard();
+        frmmail::discard();
+        QList<QPointer<QWidget>> others;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (widget != m_window.get() && !widget->parentWidget())
-                delete widget;
+                others << widget;
+        qDeleteAll(others);
         m_window.reset();
         m_dialogs.reset();
         m_app.reset();
@@ -193,6 +222,83 @@ private slots:
         QCOMPARE(kinds(*m_dialogs, "url"), QStringList{"http://127.0.0.1/p1.html"});
         QCOMPARE(m_dialogs->messages(), QStringList());
         QCOMPARE(m_window->rtf->text(), QString());
+    }
+
+    // --- "&Edit field" and the editors ---
+
+    // The page address with a quote reaches the query as it is; the boxes show what the
+    // main window shows, also where that differs from the database.
+    void editFieldOpensTheEditorOnThePartner_data()
+    {
+        QTest::addColumn<bool>("alreadyOpen");
+        QTest::newRow("editor hidden") << false;
+        QTest::newRow("editor open beside the window") << true;
+    }
+
+    void editFieldOpensTheEditorOnThePartner()
+    {
+        QFETCH(bool, alreadyOpen);
+        const QString page = QStringLiteral("http://127.0.0.1/o'brien's.html");
+        m_app->addPartner({{"page", page}, {"email", "ob@example.com"}, {"name", "O'Brien"},
+                           {"code", "<a href='x'>us</a>"}, {"done", "N"}, {"datechecked", ""}});
+        m_window->Command10->click();
+        m_window->partners->moveLast();
+        QCOMPARE(m_window->text3->text(), page);
+        m_window->text5->setText(QStringLiteral("Pat O'Brien"));
+        if (alreadyOpen) {
+            m_window->mnuEditDatabase->trigger();
+            QVERIFY(!frmlinks::instance(false)->isModal());
+        }
+
+        QStringList boxes;
+        qint16 flagWhileOpen = 0;
+        bool modal = false;
+        int rows = 0;
+        whenShownModally<frmlinks>([&](frmlinks *editor) {
+            modal = true;
+            flagWhileOpen = runState().editFromMainWindow;
+            boxes = QStringList{editor->lineField(0)->text(), editor->lineField(1)->text(),
+                                editor->lineField(3)->text(), editor->codeField()->exactText()};
+            rows = editor->datPrimaryRS->count();
+            editor->cmdClose->click();
+        });
+        QTest::mouseClick(m_window->Command9, Qt::LeftButton);
+
+        QVERIFY(modal);
+        QCOMPARE(flagWhileOpen, qint16(1));
+        QCOMPARE(rows, 1);
+        QCOMPARE(boxes, (QStringList{page, "ob@example.com", "Pat O'Brien", "<a href='x'>us</a>"}));
+        QCOMPARE(runState().editFromMainWindow, qint16(0));
+        QCOMPARE(m_dialogs->messages(), QStringList());
+    }
+
+    void editorsOpenBesideTheWindow_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QByteArray>("editor");
+        QTest::newRow("Edit data&base") << "mnuEditDatabase" << QByteArray("frmlinks");
+        QTest::newRow("F5") << "F5" << QByteArray("frmlinks");
+        QTest::newRow("Edit Database button") << "Command6(0)" << QByteArray("frmlinks");
+        QTest::newRow("&Customize") << "mnuCustomize" << QByteArray("frmmail");
+        QTest::newRow("F6") << "F6" << QByteArray("frmmail");
+    }
+
+    void editorsOpenBesideTheWindow()
+    {
+        QFETCH(QString, way);
+        QFETCH(QByteArray, editor);
+        showActive();
+        if (way.startsWith('F'))
+            QTest::keyClick(m_window.get(), way == QLatin1String("F5") ? Qt::Key_F5 : Qt::Key_F6);
+        else if (auto *button = m_window->findChild<QToolButton *>(way))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            m_window->findChild<QAction *>(way)->trigger();
+        QWidget *shown = editor == "frmlinks" ? static_cast<QWidget *>(openWindow<frmlinks>())
+                                              : static_cast<QWidget *>(openWindow<frmmail>());
+        QVERIFY(shown);
+        QVERIFY(!shown->isModal());
+        QVERIFY(m_window->isEnabled());
     }
 
     // --- "Connect to Internet" ---
