@@ -1,7 +1,7 @@
 // Shows one of the program's windows with sample content and waits, so that
 // scripts/screenshot.sh can photograph it. Not part of the program.
 //   quillox_showwindow frmMain|Form2|Form1|frmStop|om|NewMessage|logfile|
-//                      ConnectionOptionsForm|frmOptions
+//                      ConnectionOptionsForm|frmOptions|frmlinks|frmmail
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -22,6 +24,9 @@
 #include "app/frmmain.h"
 #include "app/frmstop.h"
 #include "app/om.h"
+#include "app/runstate.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
 #include "log/logfile.h"
 #include "mail/newmessage.h"
 #include "settings/appsettings.h"
@@ -58,6 +63,34 @@ void writeSampleLog()
               "STATUS: Code NOT found in Page\r\nhttp://www.partner2.example/links.html\r\n"
               "STATUS: Mail sent to: webmaster@partner2.example on: 03-14-2001;  10:24:02\r\n"
               + separator + "\r\n");
+}
+
+// links.mdb from the shipped schema, with three partners.
+void writeSampleDatabase()
+{
+    const QString path = appFile(QStringLiteral("links.mdb"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
+        db.setDatabaseName(path);
+        db.open();
+        QFile schema(QStringLiteral(QUILLOX_SCHEMA_FILE));
+        schema.open(QIODevice::ReadOnly);
+        QSqlQuery query(db);
+        for (const QString &statement : QString::fromUtf8(schema.readAll()).split(QStringLiteral(";\n")))
+            query.exec(statement);
+        for (int i = 1; i <= 3; ++i) {
+            query.prepare(QStringLiteral("insert into links values (?, ?, ?, ?, ?, ?)"));
+            query.addBindValue(QStringLiteral("http://www.partner%1.example/links.html").arg(i));
+            query.addBindValue(QStringLiteral("webmaster@partner%1.example").arg(i));
+            query.addBindValue(QStringLiteral("Pat Partner %1").arg(i));
+            query.addBindValue(QStringLiteral("<a href=\"https://www.quillox.example/\">Quillox</a>"));
+            query.addBindValue(i == 2 ? QStringLiteral("CC") : QStringLiteral("N"));
+            query.addBindValue(i == 2 ? QStringLiteral("03-14-2001 ; 10:22:05") : QString());
+            query.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sample"));
+    runState().databasePath = path;
 }
 
 void fillSettings()
@@ -115,6 +148,14 @@ int main(int argc, char *argv[])
     } else if (which == QLatin1String("frmOptions")) {
         fillSettings();
         shown = frmOptions::open(&main);
+    } else if (which == QLatin1String("frmlinks")) {
+        writeSampleDatabase();
+        frmlinks::openAtStartup();
+        shown = frmlinks::showEditor();
+    } else if (which == QLatin1String("frmmail")) {
+        writeSampleDatabase();
+        frmmail::openAtStartup();
+        shown = frmmail::showEditor();
     } else if (which != QLatin1String("frmMain")) {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);
         return 2;
