@@ -17,19 +17,20 @@
 #include "app/appfolder.h"
 #include "app/browseraddress.h"
 #include "app/dialogseam.h"
+#include "app/exacttextedit.h"
 #include "app/makersite.h"
 #include "app/om.h"
-#include "app/exacttextedit.h"
 #include "app/runstate.h"
 #include "editor/frmlinks.h"
 #include "editor/frmmail.h"
+#include "editor/windowtools.h"
 #include "fetch/inet.h"
 #include "log/logcommands.h"
 #include "log/logfile.h"
 #include "log/loggingoptions.h"
-#include "store/cursor.h"
 #include "settings/appsettings.h"
 #include "settings/frmoptions.h"
+#include "store/cursor.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ constexpr int connectRequestTimeout = 90;
 
 // The desktop's viewer for a document: the user's default program for its type.
 const QString documentOpener = QStringLiteral("xdg-open");
-
-// The hourglass is set once per command and the arrow is the plain pointer: the arrow
-// comes back however often the hourglass was asked for.
-void showDefaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
 
 void viewPageInBrowser(frmMain &window)
 {
@@ -90,6 +83,8 @@ void takeLoggingOption(const QAction *entry)
 
 QString frmMain::connectAddress = QString::fromLatin1(connectTestAddress);
 
+// The toolbar: each button does what its menu entry does; "Goto this URL" empties the
+// status line first.
 void frmMain::command6Clicked(int index)
 {
     switch (index) {
@@ -141,12 +136,12 @@ void frmMain::command8Clicked()
     if (const std::optional<QString> text = Inet1->OpenURL(connectAddress)) {
         text1->setPlainText(*text);
     } else {
-        showDefaultPointer();
+        setNormalPointer();
         notice(this, QStringLiteral("Still Executing last request......"), QMessageBox::Warning);
     }
     Inet1->setRequestTimeout(appSettings().connectionTimeout);
     rtf->clear();
-    showDefaultPointer();
+    setNormalPointer();
     runState().connectInProgress = 0;
 }
 
