@@ -391,6 +391,9 @@ private slots:
         QTest::newRow("no cut from the status line") << "rtf" << "mnuCut" << "partner page" << "CLIP";
         QTest::newRow("no paste into the status line") << "rtf" << "mnuPaste" << "partner page" << "CLIP";
         QTest::newRow("paste on a check box") << "Check1" << "mnuPaste" << "" << "CLIP";
+        // The keys themselves reach the box once, never also the menu entry.
+        QTest::newRow("Ctrl+V in the code box") << "Text2" << "Ctrl+V" << "partner CLIP" << "CLIP";
+        QTest::newRow("Ctrl+X in the page box") << "text1" << "Ctrl+X" << "partner " << "page";
     }
 
     void editMenuActsOnTheFocusedControl()
@@ -422,7 +425,10 @@ private slots:
             line->setSelection(8, 4);
         }
 
-        m_window->findChild<QAction *>(entry)->trigger();
+        if (entry.startsWith(QLatin1String("Ctrl+")))
+            QTest::keySequence(target, QKeySequence(entry));
+        else
+            m_window->findChild<QAction *>(entry)->trigger();
 
         QString text;
         if (auto *box = qobject_cast<QPlainTextEdit *>(target))
