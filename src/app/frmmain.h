@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "editor/editorhost.h"
 #include "mail/composerhost.h"
 
 class Cursor;
@@ -27,7 +28,7 @@ class RecordNavigator;
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
 // read the controls directly, so they are public and named as the window's controls.
-class frmMain final : public QMainWindow, public ComposerHost
+class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -53,6 +54,8 @@ public:
     bool markPartner(const QString &done, const QString &separator);
     // "Record: 3/12"; left as it was for an empty selection.
     void setRecordCaption();
+    // The check marks of the five "Logging options" entries, from the settings.
+    void showLoggingMarks();
 
     // What the mail composer needs from the main window.
     QString partnerEmail() const override;
@@ -63,6 +66,10 @@ public:
     void setStatus(const QString &text) override;
     void composerClosed() override;
 
+    // What the partner editor needs from the main window.
+    void usePartner(qint64 row, const PartnerTexts &texts) override;
+    void requeryPartners() override;
+
     // Ends the process once the user confirmed the exit question. The real one ends it
     // at once, even from inside a handler that lets events run, so that nothing resumes
     // and writes anything afterwards; tests replace it.
@@ -71,6 +78,10 @@ public:
     bool isEnding() const { return m_ending; }
     // A fetch was started and its outcome (page, failure or time-out) has not come yet.
     bool fetchInProgress() const { return m_awaitingOutcome; }
+
+    // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
+    // tests put an address on 127.0.0.1 here.
+    static QString connectAddress;
 
     // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
     // (2) "Goto this URL", (3) "Check the page for existing code".

@@ -38,8 +38,6 @@ void letEventsRun()
 
 void frmMain::buildTransfer()
 {
-    Inet1 = new Inet(this);
-    Inet1->setObjectName(QStringLiteral("Inet1"));
     connect(Inet1, &Inet::StateChanged, this, &frmMain::inetStateChanged);
 }
 

@@ -93,23 +93,6 @@ void frmMain::check4Toggled(bool checked)
     runState().includeSearchCode = flag(checked);
 }
 
-// The toolbar: (2) "Goto this URL" and (3) "Check the page for existing code".
-// (0) and (1) open the editor and the browser, with the window's other commands.
-void frmMain::command6Clicked(int index)
-{
-    switch (index) {
-    case 2:
-        setStatusText(QString());
-        fetchPage(true);
-        break;
-    case 3:
-        codeCheck();
-        break;
-    default:
-        break;
-    }
-}
-
 // A pending or notified run first selects its partners and starts at the first.
 void frmMain::applyRunSelection()
 {

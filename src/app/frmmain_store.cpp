@@ -14,7 +14,11 @@
 #include "app/exacttextedit.h"
 #include "app/form1.h"
 #include "app/runstate.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
 #include "mail/newmessage.h"
+#include "settings/appsettings.h"
+#include "settings/settingsio.h"
 #include "store/cursor.h"
 #include "store/fieldbinder.h"
 #include "store/openlinkdatabase.h"
@@ -39,7 +43,11 @@ bool frmMain::startup()
 {
     // Files are opened and closed within each operation: none is left open here.
     runState().databasePath = appFile(QStringLiteral("links.mdb"));
-    OpenLinkDatabase({partners, templates, {}, {}});
+    frmlinks::setHost(this);
+    OpenLinkDatabase({partners, templates, &frmlinks::openAtStartup, &frmmail::openAtStartup});
+    if (LoadSettings(this, [this](const LoggingMarks &) { showLoggingMarks(); })
+        == LoadSettingsOutcome::Quit)
+        return false;
     runState().runMode = QStringLiteral("one");
     cmdCheck->setEnabled(false);
     cmdStop->setEnabled(false);
@@ -50,6 +58,16 @@ bool frmMain::startup()
     }
     setRecordCaption();
     return true;
+}
+
+void frmMain::showLoggingMarks()
+{
+    const LoggingMarks marks = loggingMarksOf(appSettings());
+    mnuunfound->setChecked(marks.unfoundLinks);
+    mnuFound->setChecked(marks.foundLinks);
+    mnuMailstatus->setChecked(marks.mailStatus);
+    mnuDatestamp->setChecked(marks.dateStamp);
+    mnuTimestamp->setChecked(marks.timeStamp);
 }
 
 void frmMain::setRecordCaption()
@@ -138,6 +156,27 @@ void frmMain::setStatus(const QString &text)
 void frmMain::composerClosed()
 {
     // The prompt that opened the composer closes once its Yes handler returns.
+}
+
+void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
+{
+    if (row >= 0 && !partners->contains(row)) {
+        partners->setQuery(QString::fromLatin1(Queries::allLinks));
+        partners->reread();
+    }
+    if (row >= 0)
+        partners->moveToRow(row);
+    // Shown as the partner's values, not as typing: nothing is written back for them.
+    text3->setText(texts.page);
+    text4->setText(texts.email);
+    text5->setText(texts.name);
+    Text2->setExactText(texts.code);
+}
+
+void frmMain::requeryPartners()
+{
+    partners->reread();
+    setRecordCaption();
 }
 
 void frmMain::mnusendClicked()

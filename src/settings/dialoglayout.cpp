@@ -5,18 +5,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QScreen>
 
-#include <cmath>
-
-int twips(int value)
-{
-    return int(std::lround(value / 15.0));
-}
 
 void placeTwips(QWidget *widget, int x, int y, int width, int height)
 {
-    widget->setGeometry(twips(x), twips(y), twips(width), twips(height));
+    widget->setGeometry(twipsRect(x, y, width, height));
 }
 
 QLabel *addBoxLabel(QWidget *parent, const QString &caption, QLineEdit *box, int leftTwips)
@@ -32,12 +25,8 @@ QLabel *addBoxLabel(QWidget *parent, const QString &caption, QLineEdit *box, int
 
 void useDialogFont(QWidget *dialog)
 {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    dialog->setFont(font);
+    dialog->setFont(formFont());
 }
-
 
 SelectAllLineEdit::SelectAllLineEdit(QWidget *parent)
     : QLineEdit(parent)

@@ -7,8 +7,10 @@
 class QLabel;
 class QWidget;
 
+#include "app/formbuilder.h"
+#include "app/twips.h"
+
 // The settings dialogs are laid out in twips, 15 to a device-independent pixel.
-int twips(int value);
 void placeTwips(QWidget *widget, int x, int y, int width, int height);
 // A right-aligned caption ending just left of the box it names.
 QLabel *addBoxLabel(QWidget *parent, const QString &caption, QLineEdit *box, int leftTwips);
@@ -16,8 +18,6 @@ QLabel *addBoxLabel(QWidget *parent, const QString &caption, QLineEdit *box, int
 inline const QColor darkBlue{0x00, 0x00, 0x80};
 // The 8 point sans font that fits the small captions of these dialogs.
 void useDialogFont(QWidget *dialog);
-// Defined with the window builder: every dialog centres the same way.
-void centreOnScreen(QWidget *window);
 
 // A box that selects its whole text whenever it receives the focus, by keyboard or by
 // mouse.

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include "store/pattern.h"
+
 namespace LinkDatabase {
 namespace {
 
@@ -38,6 +40,7 @@ bool open(QSqlDatabase &db, const QString &path, bool readOnly)
     }
     if (!readOnly)
         probe.exec(QStringLiteral("pragma journal_mode=wal"));
+    registerPatternFunction(db);
     return true;
 }
 

@@ -280,6 +280,22 @@ private slots:
         QCOMPARE(w.reportTicks(), QList<bool>{true});
         QCOMPARE(w->text1->textCursor().selectedText(), QStringLiteral("second <a>"));
     }
+
+    // A text put into the page box another way ("Connect to Internet" shows the
+    // maker's text there) replaces the page kept as received.
+    void textPutIntoThePageBoxIsSearched()
+    {
+        AppFixture app;
+        addPartners(app, 1);
+        CheckingWindow w(app);
+        w->Option6->setChecked(true);
+        runState().mailDeclined = 1;
+        w->text1->setExactText(QStringLiteral("page with <a>"));
+        w->text1->setPlainText(QStringLiteral("other text"));
+        w->Text2->setExactText(QStringLiteral("<a>"));
+        w->mnuCheck->trigger();
+        QCOMPARE(w.reportTicks(), QList<bool>{false});
+    }
 };
 
 QTEST_MAIN(TestCodeCheck)

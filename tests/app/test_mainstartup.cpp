@@ -1,3 +1,5 @@
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +9,8 @@
 #include "app/exacttextedit.h"
 #include "app/frmmain.h"
 #include "app/runstate.h"
+#include "editor/frmlinks.h"
+#include "settings/appsettings.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
 #include "store/cursor.h"
@@ -22,7 +26,13 @@ class TestMainStartup : public QObject
 
     std::unique_ptr<frmMain> start(const AppFixture &app)
     {
-        Q_UNUSED(app);
+        // The password in line 3, as an old version wrote it: the start then needs no
+        // password store, and none answers outside a desktop session.
+        if (!QFile::exists(app.path(QStringLiteral("quillox.ini"))))
+            app.writeFile(QStringLiteral("quillox.ini"),
+                          "pop.example.invalid\r\nuser\r\nold secret\r\n127.0.0.1:1\r\n"
+                          "webmaster@example.com\r\nWeb Master\r\n 60 \r\n 1 \r\n 1 \r\n"
+                          " 1 \r\n 1 \r\n 1 \r\n 0 \r\n");
         auto window = std::make_unique<frmMain>();
         window->startup();
         window->show();
@@ -57,6 +67,24 @@ private slots:
         QVERIFY(!w->cmdStop->isEnabled());
         QVERIFY(!w->Command6[3]->isEnabled());
         QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    void settingsSetTheLoggingMarks()
+    {
+        AppFixture app;
+        AppSettings settings;
+        settings.connectionTimeout = 30;
+        settings.logFoundLinks = 1;
+        settings.logTimeStamp = 1;
+        app.writeSettings(settings);
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QCOMPARE(appSettings().connectionTimeout, qint16(30));
+        QVERIFY(!w->mnuunfound->isChecked());
+        QVERIFY(w->mnuFound->isChecked());
+        QVERIFY(!w->mnuMailstatus->isChecked());
+        QVERIFY(!w->mnuDatestamp->isChecked());
+        QVERIFY(w->mnuTimestamp->isChecked());
     }
 
     void missingDatabaseStartsEmpty()
@@ -152,6 +180,30 @@ private slots:
         QTest::mouseClick(w->Command10, Qt::LeftButton);
         QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 1/3"));
         QCOMPARE(w->text3->text(), QStringLiteral("a"));
+    }
+
+    // "&Use" in the partner editor hands its partner over: the main window stands on
+    // that partner afterwards, so the next verdict lands on it.
+    void editorUseHandsOverThePartner()
+    {
+        AppFixture app;
+        app.addPartners(3);
+        app.addPartner({{"page", "pending"}, {"done", "P"}});
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        w->partners->setQuery(QString::fromLatin1(Queries::pendingLinks));
+        w->partners->reread();
+        frmlinks *editor = frmlinks::showEditor();
+        QVERIFY(editor);
+        editor->datPrimaryRS->moveTo(2);
+        editor->Command1->click();
+        QCOMPARE(w->text3->text(), QStringLiteral("http://127.0.0.1/p3.html"));
+        QCOMPARE(w->partners->currentRowId(), qint64(3));
+        QVERIFY(w->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
+        QCOMPARE(app.rows("select done from links where rowid=3").value(0).value("done").toString(),
+                 QStringLiteral("CC"));
+        QCOMPARE(app.rows("select done from links where rowid=4").value(0).value("done").toString(),
+                 QStringLiteral("P"));
     }
 
     void markingRecordsTheVerdict()

@@ -9,6 +9,7 @@
 #include "app/clock.h"
 #include "app/runstate.h"
 #include "settings/appsettings.h"
+#include "settings/settingsfile.h"
 
 namespace {
 
@@ -162,4 +163,9 @@ void AppFixture::writeDefaultSettings() const
     writeFile(QStringLiteral("quillox.ini"),
               "pop.example.invalid\r\nuser\r\n\r\n127.0.0.1:1\r\nwebmaster@example.com\r\n"
               "Web Master\r\n 60 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n");
+}
+
+void AppFixture::writeSettings(const AppSettings &settings) const
+{
+    writeFile(QStringLiteral("quillox.ini"), serialiseSettings(settings, SettingsSaveChoices{}));
 }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+struct AppSettings;
+
 // A scratch application folder for one test: links.mdb created from the shipped schema
 // (with its starter template row), the application folder, run state and settings reset.
 class AppFixture
@@ -30,6 +32,8 @@ public:
     QByteArray readFile(const QString &name) const;
     // A settings file that loads without the first-run dialog.
     void writeDefaultSettings() const;
+    // quillox.ini holding these settings (line 3 empty), as the Options dialog writes it.
+    void writeSettings(const AppSettings &settings) const;
 
 private:
     QTemporaryDir m_dir;
