@@ -61,6 +61,7 @@ RunResult allLinksRun(const QStringList &urls)
     settings.logFoundLinks = settings.logUnfoundLinks = settings.logMailStatus = 1;
     settings.logDateStamp = settings.logTimeStamp = 1;
 
+    app.writeSettings(settings);
     ScriptedDialogs dialogs;
     frmMain::endProcess = [] {};
     frmMain window;

@@ -18,6 +18,7 @@
 #include "app/form2.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
+#include "settings/appsettings.h"
 
 ModalAnswerer::ModalAnswerer()
 {
@@ -65,10 +66,15 @@ void ModalAnswerer::poll()
 
 CheckingWindow::CheckingWindow(const AppFixture &app)
 {
-    Q_UNUSED(app);
+    // The window starts on a settings file holding what the test has set.
+    const AppSettings wanted = appSettings();
+    app.writeSettings(wanted);
     frmMain::endProcess = [] {};
     m_window = std::make_unique<frmMain>();
     m_window->startup();
+    appSettings() = wanted;
+    // What startup asked (the password store, say) is not what these tests look at.
+    dialogs.clear();
     m_window->show();
     QObject::connect(m_window->rtf, &QLineEdit::textChanged, m_window.get(), [this](const QString &text) {
         statuses << text;

@@ -43,8 +43,9 @@ private:
     QTimer m_timer;
 };
 
-// The real main window on an AppFixture's links.mdb, shown offscreen, with scripted
-// message boxes and a record of every text the status line showed.
+// The real main window on an AppFixture's links.mdb and the settings the test put in
+// appSettings(), shown offscreen, with scripted message boxes and a record of every
+// text the status line showed.
 class CheckingWindow
 {
 public:
