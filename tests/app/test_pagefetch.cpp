@@ -19,20 +19,8 @@
 
 namespace {
 
-const QString pageText = QStringLiteral(
-    "<html><head><title>Partner</title></head><body>\r\n"
-    "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n");
+const QString pageText = LocalHttpServer::pageText();
 const QString partnerCode = QStringLiteral("<A HREF=\"http://127.0.0.1/\">quillox partner</A>");
-
-QString bigPattern(int size)
-{
-    QString text(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) {
-        const int r = i % 100;
-        text[i] = r == 98 ? u'\r' : r == 99 ? u'\n' : QChar(u'a' + i % 26);
-    }
-    return text;
-}
 
 // What the status line shows from F2 until the page is in the box, for a page of
 // `chunks` chunks.
@@ -89,7 +77,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("chunks");
         QTest::newRow("normal page") << "/page" << pageText << partnerCode << 1;
-        QTest::newRow("three chunks") << "/big?size=20000" << bigPattern(20000)
+        QTest::newRow("three chunks") << "/big?size=20000" << LocalHttpServer::bigPattern(20000)
                                       << QStringLiteral("NOP\r\nSTUVW") << 3;
         QTest::newRow("redirects") << "/redirect/3" << pageText << partnerCode << 1;
         QTest::newRow("gzip") << "/gzip" << QStringLiteral("gzip ") + pageText << partnerCode << 1;
