@@ -205,6 +205,7 @@ private:
     void requestFailed();
     void requestCompleted();
     void connectTimedOut();
+    void recordUnreachable();
     bool takeOutcome();
     void startTimer1();
     void showHourglass();

@@ -240,8 +240,16 @@ void frmMain::inetStateChanged(int state)
 
 void frmMain::requestFailed()
 {
-    RunState &run = runState();
     setStatusText(QString::number(Inet1->ResponseCode()) + QStringLiteral(" ; ") + Inet1->ResponseInfo());
+    recordUnreachable();
+    scheduleAdvance(FetchOutcome::Failed);
+}
+
+// A page that could not be fetched: logged as a time-out, and while logging is on the
+// partner is marked pending and listed in the report.
+void frmMain::recordUnreachable()
+{
+    RunState &run = runState();
     run.pendingTimeout = 1;
     writeLogEntry();
     ProgressBar1->setValue(0);
@@ -251,7 +259,6 @@ void frmMain::requestFailed()
         markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
         addReportRow(false);
     }
-    scheduleAdvance(FetchOutcome::Failed);
 }
 
 void frmMain::requestCompleted()
@@ -327,17 +334,8 @@ void frmMain::timer1Tick()
 // cancelled; what it still reports is dropped.
 void frmMain::connectTimedOut()
 {
-    RunState &run = runState();
     setStatusText(QStringLiteral("Connection timeout....."));
-    run.pendingTimeout = 1;
-    writeLogEntry();
-    ProgressBar1->setValue(0);
-    Timer1->stop();
-    if (run.loggingEnabled == 1) {
-        addReportRow(false);
-        setStatusText(QStringLiteral("URL not found!"));
-        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
-    }
+    recordUnreachable();
     showArrow();
     scheduleAdvance(FetchOutcome::TimedOut);
 }
