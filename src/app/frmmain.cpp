@@ -25,6 +25,7 @@
 #include "app/exacttextedit.h"
 #include "app/form2.h"
 #include "app/formbuilder.h"
+#include "app/paintthrottle.h"
 #include "app/twips.h"
 #include "fetch/inet.h"
 #include "store/recordnavigator.h"
@@ -166,6 +167,7 @@ frmMain::frmMain(QWidget *parent)
     connectControls();
     connectMenus();
     bindPartners();
+    new PaintThrottle(this, 40);
     buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.
     resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());

@@ -38,8 +38,14 @@ bool open(QSqlDatabase &db, const QString &path, bool readOnly)
         db.close();
         return false;
     }
-    if (!readOnly)
+    if (!readOnly) {
         probe.exec(QStringLiteral("pragma journal_mode=wal"));
+        // In write-ahead mode a commit is on disk as soon as it returns, so a killed or
+        // crashed program loses no mark; only a power cut may take back the last marks,
+        // never the file's consistency. Syncing every mark would cost a run more than
+        // fetching the page.
+        probe.exec(QStringLiteral("pragma synchronous=normal"));
+    }
     registerPatternFunction(db);
     return true;
 }
