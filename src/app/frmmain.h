@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "editor/editorhost.h"
 #include "mail/composerhost.h"
 
 class Cursor;
@@ -26,7 +27,7 @@ class RecordNavigator;
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
 // read the controls directly, so they are public and named as the window's controls.
-class frmMain final : public QMainWindow, public ComposerHost
+class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -63,6 +64,10 @@ public:
                      QString *error) override;
     void setStatus(const QString &text) override;
     void composerClosed() override;
+
+    // What the partner editor needs from the main window.
+    void usePartner(qint64 row, const PartnerTexts &texts) override;
+    void requeryPartners() override;
 
     // Ends the process once the user confirmed the exit question. The real one ends it
     // at once, even from inside a handler that lets events run, so that nothing resumes

@@ -14,6 +14,8 @@
 #include "app/exacttextedit.h"
 #include "app/form1.h"
 #include "app/runstate.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
 #include "mail/newmessage.h"
 #include "settings/appsettings.h"
 #include "settings/settingsio.h"
@@ -41,7 +43,8 @@ bool frmMain::startup()
 {
     // Files are opened and closed within each operation: none is left open here.
     runState().databasePath = appFile(QStringLiteral("links.mdb"));
-    OpenLinkDatabase({partners, templates, {}, {}});
+    frmlinks::setHost(this);
+    OpenLinkDatabase({partners, templates, &frmlinks::openAtStartup, &frmmail::openAtStartup});
     if (LoadSettings(this, [this](const LoggingMarks &) { showLoggingMarks(); })
         == LoadSettingsOutcome::Quit)
         return false;
@@ -153,6 +156,27 @@ void frmMain::setStatus(const QString &text)
 void frmMain::composerClosed()
 {
     // The prompt that opened the composer closes once its Yes handler returns.
+}
+
+void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
+{
+    if (row >= 0 && !partners->contains(row)) {
+        partners->setQuery(QString::fromLatin1(Queries::allLinks));
+        partners->reread();
+    }
+    if (row >= 0)
+        partners->moveToRow(row);
+    // Shown as the partner's values, not as typing: nothing is written back for them.
+    text3->setText(texts.page);
+    text4->setText(texts.email);
+    text5->setText(texts.name);
+    Text2->setExactText(texts.code);
+}
+
+void frmMain::requeryPartners()
+{
+    partners->reread();
+    setRecordCaption();
 }
 
 void frmMain::mnusendClicked()

@@ -258,12 +258,19 @@ bool Cursor::update()
         ? QStringLiteral("insert into %1 default values").arg(quotedName(m_table))
         : QStringLiteral("insert into %1 (%2) values (%3)")
               .arg(quotedName(m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    if (!q.prepare(sql))
+    bool stored = q.prepare(sql);
+    if (stored) {
+        for (const QVariant &v : fields)
+            q.addBindValue(v);
+        stored = q.exec();
+    }
+    if (!stored) {
+        // The new row is still being added: leaving it tries once more, and nothing
+        // typed for it can land on the row the cursor stood on before.
+        m_mode = Mode::Add;
+        m_buffer = fields;
         return fail(q.lastError().text());
-    for (const QVariant &v : fields)
-        q.addBindValue(v);
-    if (!q.exec())
-        return fail(q.lastError().text());
+    }
     m_lastModified = q.lastInsertId().toLongLong();
     // A cursor that stood past the end (an empty selection) now stands on the new row.
     m_rows.append(m_lastModified);

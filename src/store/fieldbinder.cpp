@@ -80,20 +80,35 @@ bool FieldBinder::storeEdits()
 {
     if (m_storing)
         return true;
-    m_storing = true;
-    bool ok = true;
     if (!hasEdits()) {
         if (m_cursor->isAdding())
             m_cursor->cancelUpdate();
-    } else if (m_cursor->isAdding() || m_cursor->edit()) {
-        for (const Binding &b : std::as_const(m_bindings))
-            if (edited(b))
-                ok = m_cursor->setField(b.field, editedText(b)) && ok;
-        ok = m_cursor->update() && ok;
-    } else {
-        ok = false;
+        return true;
     }
+    const bool ok = storeWith({});
     discardEdits();
+    return ok;
+}
+
+bool FieldBinder::storeWith(const QVariantMap &fields)
+{
+    if (m_storing)
+        return true;
+    m_storing = true;
+    const bool adding = m_cursor->isAdding();
+    bool ok = adding || m_cursor->edit();
+    if (ok) {
+        // A new row has nothing to protect: a text a command showed in it (a code kept
+        // for the next partner) is stored with what the user typed.
+        for (const Binding &b : std::as_const(m_bindings))
+            if (edited(b) || (adding && !editedText(b).isEmpty()))
+                ok = m_cursor->setField(b.field, editedText(b)) && ok;
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            ok = m_cursor->setField(it.key(), it.value().toString()) && ok;
+        ok = m_cursor->update() && ok;
+    }
+    if (ok)
+        discardEdits();
     m_storing = false;
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 class Cursor;
 class ExactTextEdit;
@@ -32,6 +33,11 @@ public:
     // Stores the edited boxes into the current row, or the new row while adding
     // (a new row left without any typing stores nothing). False when the store failed.
     bool storeEdits();
+    // Stores the edited boxes together with fields (columns no box shows, such as a
+    // status) into the current row or the new row, also when no box was edited; a new
+    // row also takes the boxes that show a text. When the store fails the boxes keep
+    // their edits.
+    bool storeWith(const QVariantMap &fields);
     bool hasEdits() const;
     // Forgets the edits without storing them (the row they belong to is gone).
     void discardEdits();

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include "store/pattern.h"
+
 namespace LinkDatabase {
 namespace {
 
@@ -62,6 +64,7 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
     probe.finish();
     if (access == Access::ReadWrite)
         probe.exec(QStringLiteral("pragma journal_mode=wal"));
+    registerPatternFunction(db);
     return {};
 }
 

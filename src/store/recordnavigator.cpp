@@ -2,19 +2,44 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QToolButton>
 
 #include "store/cursor.h"
 
 namespace {
 
+// A small triangle pointing left or right, with a bar at its tip for first and last.
+QIcon arrowIcon(bool right, bool bar)
+{
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    QPainterPath triangle;
+    const qreal tip = right ? (bar ? 7 : 8.5) : (bar ? 3 : 1.5);
+    const qreal base = right ? tip - 5 : tip + 5;
+    triangle.moveTo(tip, 5);
+    triangle.lineTo(base, 1);
+    triangle.lineTo(base, 9);
+    triangle.closeSubpath();
+    painter.drawPath(triangle);
+    if (bar)
+        painter.drawRect(right ? QRectF(7.5, 1, 1.5, 8) : QRectF(1, 1, 1.5, 8));
+    return QIcon(pixmap);
+}
+
 QToolButton *navigatorButton(QWidget *parent, Qt::ArrowType arrow, const QString &name,
                              const QString &tip, bool bar)
 {
     auto *button = new QToolButton(parent);
-    button->setArrowType(arrow);
-    if (bar)
-        button->setText(QStringLiteral("|"));
+    button->setIcon(arrowIcon(arrow == Qt::RightArrow, bar));
+    button->setIconSize(QSize(10, 10));
+    button->setFixedWidth(16);
     button->setObjectName(name);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -34,8 +59,6 @@ RecordNavigator::RecordNavigator(QWidget *parent)
     , m_last(navigatorButton(this, Qt::RightArrow, QStringLiteral("last"), tr("Last record"), true))
     , m_caption(new QLabel(this))
 {
-    m_first->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_last->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setFrameShape(QFrame::StyledPanel);

@@ -9,6 +9,7 @@
 #include "app/exacttextedit.h"
 #include "app/frmmain.h"
 #include "app/runstate.h"
+#include "editor/frmlinks.h"
 #include "settings/appsettings.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
@@ -174,6 +175,30 @@ private slots:
         QTest::mouseClick(w->Command10, Qt::LeftButton);
         QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 1/3"));
         QCOMPARE(w->text3->text(), QStringLiteral("a"));
+    }
+
+    // "&Use" in the partner editor hands its partner over: the main window stands on
+    // that partner afterwards, so the next verdict lands on it.
+    void editorUseHandsOverThePartner()
+    {
+        AppFixture app;
+        app.addPartners(3);
+        app.addPartner({{"page", "pending"}, {"done", "P"}});
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        w->partners->setQuery(QString::fromLatin1(Queries::pendingLinks));
+        w->partners->reread();
+        frmlinks *editor = frmlinks::showEditor();
+        QVERIFY(editor);
+        editor->datPrimaryRS->moveTo(2);
+        editor->Command1->click();
+        QCOMPARE(w->text3->text(), QStringLiteral("http://127.0.0.1/p3.html"));
+        QCOMPARE(w->partners->currentRowId(), qint64(3));
+        QVERIFY(w->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
+        QCOMPARE(app.rows("select done from links where rowid=3").value(0).value("done").toString(),
+                 QStringLiteral("CC"));
+        QCOMPARE(app.rows("select done from links where rowid=4").value(0).value("done").toString(),
+                 QStringLiteral("P"));
     }
 
     void markingRecordsTheVerdict()

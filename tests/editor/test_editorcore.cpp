@@ -1,0 +1,172 @@
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+#include "appfixture.h"
+#include "editor/importfile.h"
+#include "editor/partnersearch.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/pattern.h"
+
+// The widget-free parts of the partner editor: the wildcard matcher, the search field
+// choice and the import file reader.
+class TestEditorCore : public QObject
+{
+    Q_OBJECT
+
+    static QStringList linksColumns()
+    {
+        return {"page", "email", "name", "code", "done", "datechecked"};
+    }
+
+private slots:
+    void cleanup() { LinkDatabase::closeAll(); }
+
+    void patternMatches_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("contains, any case") << "*news*" << "http://NEWS.example/" << true;
+        QTest::newRow("contains, missing") << "*news*" << "http://example/" << false;
+        QTest::newRow("apostrophe") << "*o'neil*" << "Mr O'Neil" << true;
+        QTest::newRow("apostrophe absent") << "*o'neil*" << "oneil" << false;
+        QTest::newRow("star in the middle") << "*ab*cd*" << "xxABzzzCDyy" << true;
+        QTest::newRow("star needs both ends") << "*ab*cd*" << "abdc" << false;
+        QTest::newRow("empty search matches empty") << "**" << "" << true;
+        QTest::newRow("question mark one char") << "a?c" << "abc" << true;
+        QTest::newRow("question mark not zero") << "a?c" << "ac" << false;
+        QTest::newRow("digit") << "p#" << "p7" << true;
+        QTest::newRow("digit not letter") << "p#" << "px" << false;
+        QTest::newRow("list") << "[abc]x" << "Bx" << true;
+        QTest::newRow("list miss") << "[abc]x" << "dx" << false;
+        QTest::newRow("negated list") << "[!abc]x" << "dx" << true;
+        QTest::newRow("negated list miss") << "[!abc]x" << "ax" << false;
+        QTest::newRow("range") << "[a-f]1" << "E1" << true;
+        QTest::newRow("range upper") << "[A-F]1" << "e1" << true;
+        QTest::newRow("range miss") << "[a-f]1" << "g1" << false;
+        QTest::newRow("bracketed star is literal") << "a[*]b" << "a*b" << true;
+        QTest::newRow("bracketed star not wildcard") << "a[*]b" << "axb" << false;
+        QTest::newRow("unterminated bracket literal") << "*[ab*" << "x[abc" << true;
+        QTest::newRow("unterminated bracket no wildcard list") << "[ab" << "a" << false;
+        QTest::newRow("empty brackets") << "a[]b" << "ab" << true;
+        QTest::newRow("unicode case") << "*STRASSE*ÄÖÜ*" << "strasse äöü" << true;
+        QTest::newRow("greek case") << "*σοφία*" << "ΣΟΦΊΑ" << true;
+        QTest::newRow("beyond bmp") << "?x" << QString::fromUtf8("\xF0\x9F\x98\x80x") << true;
+        QTest::newRow("percent is literal") << "a%" << "abc" << false;
+        QTest::newRow("underscore is literal") << "a_c" << "abc" << false;
+        QTest::newRow("whole text") << "abc" << "abcd" << false;
+    }
+    void patternMatches()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        QCOMPARE(WildcardPattern(pattern).matches(text), matches);
+    }
+
+    // The function runs in SQL as the search runs it: bound pattern, NULL never
+    // matches, and search texts that look like SQL change nothing.
+    void searchThroughSql_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("page news") << "page" << "news" << QStringList{"http://NEWS/a", "http://news/b"};
+        QTest::newRow("empty text lists values only") << "email" << "" << QStringList{"http://NEWS/a", "o'neil"};
+        QTest::newRow("apostrophe") << "page" << "o'neil" << QStringList{"o'neil"};
+        QTest::newRow("quote injection") << "page" << "x') or 1=1 --" << QStringList{};
+        QTest::newRow("statement injection") << "page" << "'; delete from links; --" << QStringList{};
+        QTest::newRow("bracket injection") << "page" << "] or 1=1 or [" << QStringList{};
+    }
+    void searchThroughSql()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QStringList, pages);
+        AppFixture app;
+        app.addPartner({{"page", "http://NEWS/a"}, {"email", "a@x"}});
+        app.addPartner({{"page", "http://news/b"}});
+        app.addPartner({{"page", "o'neil"}, {"email", ""}});
+        Cursor cursor;
+        cursor.setDatabase(app.databasePath());
+        cursor.setQuery(PartnerSearch::query(column), PartnerSearch::values(text));
+        QVERIFY(cursor.reread());
+        QStringList found;
+        for (cursor.moveFirst(); cursor.hasCurrent(); cursor.moveNext())
+            found << cursor.field("page");
+        QCOMPARE(found, pages);
+        QCOMPARE(app.rows("select count(*) as n from links").value(0).value("n").toInt(), 3);
+    }
+
+    void fieldChoice_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("Link") << "Link" << "page";
+        QTest::newRow("EMail") << "EMail" << "email";
+        QTest::newRow("Name") << "Name" << "name";
+        QTest::newRow("Code") << "Code" << "code";
+        QTest::newRow("email any case") << "email" << "email";
+        QTest::newRow("NAME") << "NAME" << "name";
+        QTest::newRow("page by its own name") << "Page" << "page";
+        QTest::newRow("other column") << "DateChecked" << "datechecked";
+        QTest::newRow("link lower case") << "link" << "";
+        QTest::newRow("unknown") << "phone" << "";
+        QTest::newRow("sql as field") << "page] = '' or [page" << "";
+        QTest::newRow("rowid is no column") << "rowid" << "";
+    }
+    void fieldChoice()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QCOMPARE(PartnerSearch::column(field, linksColumns()), column);
+    }
+
+    void importLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("endsAfterLastLine");
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"} << true;
+        QTest::newRow("no final line end") << QByteArray("a\r\nb") << QStringList{"a", "b"} << true;
+        QTest::newRow("cr only") << QByteArray("a\rb\r") << QStringList{"a", "b"} << true;
+        QTest::newRow("lf stays in line") << QByteArray("a\nb\r\nc") << QStringList{"a\nb", "c"} << true;
+        QTest::newRow("lf only is one line") << QByteArray("a\nb\nc\n") << QStringList{"a\nb\nc\n"} << true;
+        QTest::newRow("trailing blank line") << QByteArray("a\r\n\r\n") << QStringList{"a", ""} << true;
+        QTest::newRow("blank in the middle") << QByteArray("a\r\n\r\nc") << QStringList{"a", "", "c"} << true;
+        QTest::newRow("blanks kept") << QByteArray(" a \r\n") << QStringList{" a "} << true;
+        QTest::newRow("empty") << QByteArray() << QStringList{} << true;
+        QTest::newRow("windows-1252") << QByteArray("caf\xe9\r\n") << QStringList{"café"} << true;
+    }
+    void importLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        AppFixture app;
+        app.writeFile("import.txt", bytes);
+        ImportFileReader reader(app.path("import.txt"));
+        QVERIFY(reader.isOpen());
+        QStringList read;
+        QString line;
+        while (!reader.atEnd()) {
+            QVERIFY(reader.readLine(line));
+            read << line;
+        }
+        QCOMPARE(read, lines);
+        QVERIFY(!reader.readLine(line));
+    }
+
+    void importFileMissing()
+    {
+        AppFixture app;
+        ImportFileReader reader(app.path("missing.txt"));
+        QVERIFY(!reader.isOpen());
+        QString line;
+        QVERIFY(!reader.readLine(line));
+    }
+};
+
+QTEST_MAIN(TestEditorCore)
+#include "test_editorcore.moc"
