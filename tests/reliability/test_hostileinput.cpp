@@ -19,6 +19,7 @@
 #include "app/runstate.h"
 #include "appfixture.h"
 #include "app/codematch.h"
+#include "editor/frmlinks.h"
 #include "fetch/inet.h"
 #include "fetch/pagetext.h"
 #include "localhttpserver.h"
@@ -44,6 +45,13 @@ namespace {
 const QByteArray twelveLines = "pop.example.invalid\r\nuser\r\n\r\nsmtp.example.invalid\r\n"
                                "webmaster@example.com\r\nWeb Master\r\n 60 \r\n 1 \r\n 0 \r\n"
                                " 1 \r\n 0 \r\n 1 \r\n";
+
+// A literal's bytes, NULs included.
+template<size_t size>
+QByteArray bytesOf(const char (&text)[size])
+{
+    return QByteArray(text, size - 1);
+}
 
 QByteArray withLineEnds(QByteArray text, const char *lineEnd)
 {
@@ -406,6 +414,113 @@ private slots:
         }
         QCOMPARE(text, decodePageText(body, contentType));
         QVERIFY(findCode(text, QStringLiteral("<A HREF=\"http://our.example/\">US</A>")) >= 0);
+    }
+
+    // Import files: every pair of lines becomes a partner, whatever the lines hold; the
+    // partners already stored stay as they were.
+    void importFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QString>("lastPage");
+        QTest::addColumn<QString>("lastEmail");
+
+        QByteArray many;
+        for (int i = 1; i <= 100000; ++i)
+            many += "http://127.0.0.1/i" + QByteArray::number(i) + ".html\r\ni" + QByteArray::number(i)
+                    + "@example.com\r\n";
+        QTest::newRow("NUL bytes") << bytesOf("http://127.0.0.1/\0a.html\r\n\0\0@example.com\r\n")
+                                   << 1 << QStringLiteral("http://127.0.0.1/") + QChar(0) + "a.html"
+                                   << QString(QChar(0)) + QChar(0) + "@example.com";
+        QTest::newRow("200,000 lines") << many << 100000 << "http://127.0.0.1/i100000.html"
+                                       << "i100000@example.com";
+        QTest::newRow("final CR") << QByteArray("http://127.0.0.1/f.html\rf@example.com\r") << 1
+                                  << "http://127.0.0.1/f.html" << "f@example.com";
+        QTest::newRow("binary") << bytesOf("\x01\xff\x80\x00\x7f\r\n\x81\x8d\x90") << 1
+                                << QStringLiteral("\u0001\u00ff\u20ac") + QChar(0) + "\u007f"
+                                << QStringLiteral("\u0081\u008d\u0090");
+    }
+    void importFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, added);
+        AppFixture app;
+        addThreePartners(app);
+        app.writeDefaultSettings();
+        app.writeFile("partners.txt", file);
+        const QStringList before = partnerRows(app);
+        ScriptedDialogs dialogs;
+        dialogs.fileNames << app.path("partners.txt");
+        auto window = startWindow();
+        QVERIFY(window);
+        frmlinks *editor = frmlinks::showEditor();
+        QVERIFY(editor);
+        editor->mnuImport->trigger();
+        QCOMPARE(messagesBesideTheStore(dialogs), QStringList{"Ready importing links!"});
+        const QStringList after = partnerRows(app);
+        QCOMPARE(after.size(), before.size() + added);
+        QCOMPARE(after.mid(0, before.size()), before);
+        QFETCH(QString, lastPage);
+        QFETCH(QString, lastEmail);
+        const QList<QVariantMap> last = app.rows("select page, email from links order by rowid desc limit 1");
+        QCOMPARE(last.value(0).value("page").toString(), lastPage);
+        QCOMPARE(last.value(0).value("email").toString(), lastEmail);
+        QCOMPARE(editor->lineField(0)->text(), lastPage);
+    }
+
+    // Search texts are values, never query text: quotes, brackets, comment marks and
+    // statement ends find the partners whose name holds them, and the table stays.
+    void searchTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        const auto row = [](const char *text, const QStringList &found) {
+            QTest::newRow(text) << QString::fromUtf8(text) << found;
+        };
+        row("'", {"O'Brien"});
+        row("\"", {"Say \"hi\""});
+        row("[", {"[brackets]"});
+        row("]", {"[brackets]"});
+        row("--", {"a--b"});
+        row(";", {"x;y"});
+        row("%", {"100%"});
+        row("_", {"under_score"});
+        row("'; drop table links; --", {});
+        row("' or '1'='1", {});
+        row("#", {"100%"});
+        row("?", {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score", "M\u00fcller"});
+        row("*", {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score", "M\u00fcller"});
+        row("[0-9]", {"100%"});
+        row("M\u00dcLLER", {"M\u00fcller"});
+    }
+    void searchTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        AppFixture app;
+        for (const char *name : {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score",
+                                 "M\u00fcller"})
+            app.addPartner({{"page", "http://127.0.0.1/p.html"}, {"name", QString::fromUtf8(name)}});
+        app.addPartner({{"page", "http://127.0.0.1/nameless.html"}});
+        app.writeDefaultSettings();
+        const QStringList before = partnerRows(app);
+        ScriptedDialogs dialogs;
+        auto window = startWindow();
+        QVERIFY(window);
+        frmlinks *editor = frmlinks::showEditor();
+        QVERIFY(editor);
+        editor->Combo1->setEditText(QStringLiteral("Name"));
+        editor->Text2->setText(text);
+        editor->Command3->click();
+        QCOMPARE(messagesBesideTheStore(dialogs), QStringList());
+        QStringList names;
+        Cursor *cursor = editor->datPrimaryRS;
+        for (int i = 0; i < cursor->count(); ++i) {
+            cursor->moveTo(i);
+            names << cursor->field(QStringLiteral("name"));
+        }
+        QCOMPARE(names, found);
+        QCOMPARE(partnerRows(app), before);
     }
 
     // A folder that nothing can be written to: the partners still show, and every
