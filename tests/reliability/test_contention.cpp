@@ -12,6 +12,7 @@
 #include "scripteddialogs.h"
 #include "settings/appsettings.h"
 #include "smtptestserver.h"
+#include "startedwindow.h"
 #include "store/linkdatabase.h"
 
 // links.mdb is shared: another program may hold a write transaction on it. Quillox
@@ -54,15 +55,6 @@ QString doneOf(const AppFixture &app, int row)
     return app.rows("select done from links where rowid = ?", {row}).value(0).value("done").toString();
 }
 
-std::unique_ptr<frmMain> startWindow(const AppFixture &app)
-{
-    auto window = std::make_unique<frmMain>();
-    if (!window->startup())
-        return nullptr;
-    window->show();
-    return window;
-}
-
 }
 
 class TestContention : public QObject
@@ -89,7 +81,7 @@ private slots:
         app.exec("update links set done = 'N'");
         app.writeDefaultSettings();
         ScriptedDialogs dialogs;
-        auto window = startWindow(app);
+        auto window = startMainWindow();
         QVERIFY(window);
 
         LockHolder holder;
@@ -131,7 +123,7 @@ private slots:
         settings.connectionTimeout = 30;
         app.writeSettings(settings);
         ScriptedDialogs dialogs;
-        auto window = startWindow(app);
+        auto window = startMainWindow();
         QVERIFY(window);
 
         LockHolder holder;

@@ -32,6 +32,7 @@
 #include "settings/settingsio.h"
 #include "smtpcheck.h"
 #include "smtptestserver.h"
+#include "startedwindow.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/recordnavigator.h"
@@ -82,15 +83,6 @@ public:
 private:
     QTimer m_poll;
 };
-
-std::unique_ptr<frmMain> startWindow()
-{
-    auto window = std::make_unique<frmMain>();
-    if (!window->startup())
-        return nullptr;
-    window->show();
-    return window;
-}
 
 QStringList partnerRows(const AppFixture &app)
 {
@@ -203,7 +195,7 @@ private slots:
         app.writeFile("quillox.ini", file);
         ScriptedDialogs dialogs;
         FirstRunAnswer answer;
-        auto window = startWindow();
+        auto window = startMainWindow();
         QVERIFY(window);
         QCOMPARE(answer.shown, firstRunDialog ? 1 : 0);
         if (!popHost.isNull())
@@ -230,7 +222,7 @@ private slots:
         app.writeDefaultSettings();
         runState().mailHeader = QStringLiteral("stale");
         ScriptedDialogs dialogs;
-        auto window = startWindow();
+        auto window = startMainWindow();
         QVERIFY(window);
         QCOMPARE(window->Data1->caption(), QStringLiteral("Record: 1/3"));
         for (QLabel *label : {window->text3, window->text4, window->text5})
@@ -307,7 +299,7 @@ private slots:
         settings.connectionTimeout = 30;
         app.writeSettings(settings);
         ScriptedDialogs dialogs;
-        auto window = startWindow();
+        auto window = startMainWindow();
         QVERIFY(window);
         appSettings().senderName = senderName;      // as the Options dialog may set it
         if (!fileName.isEmpty()) {
@@ -451,7 +443,7 @@ private slots:
         const QStringList before = partnerRows(app);
         ScriptedDialogs dialogs;
         dialogs.fileNames << app.path("partners.txt");
-        auto window = startWindow();
+        auto window = startMainWindow();
         QVERIFY(window);
         frmlinks *editor = frmlinks::showEditor();
         QVERIFY(editor);
@@ -505,7 +497,7 @@ private slots:
         app.writeDefaultSettings();
         const QStringList before = partnerRows(app);
         ScriptedDialogs dialogs;
-        auto window = startWindow();
+        auto window = startMainWindow();
         QVERIFY(window);
         frmlinks *editor = frmlinks::showEditor();
         QVERIFY(editor);
@@ -540,7 +532,7 @@ private slots:
         const UnmountLater unmountLater{app.folder()};
         {
             ScriptedDialogs dialogs;
-            auto window = startWindow();
+            auto window = startMainWindow();
             QVERIFY(window);
             QCOMPARE(window->Data1->caption(), QStringLiteral("Record: 1/3"));
             QCOMPARE(window->text3->text(), QStringLiteral("http://127.0.0.1/p1.html"));
@@ -593,7 +585,7 @@ private slots:
         const QStringList partners = partnerRows(app);
         {
             ScriptedDialogs dialogs;
-            auto window = startWindow();
+            auto window = startMainWindow();
             QVERIFY(window);
             QCOMPARE(window->Data1->caption(), QStringLiteral("Record: 1/3"));
 

@@ -20,6 +20,7 @@
 #include "settings/dialoglayout.h"
 #include "settings/frmoptions.h"
 #include "smtptestserver.h"
+#include "startedwindow.h"
 #include "store/linkdatabase.h"
 
 // The POP password goes to the password store and, inside TLS, to the mail server;
@@ -105,9 +106,8 @@ private:
             }
         });
         firstRun.start();
-        auto window = std::make_unique<frmMain>();
-        QVERIFY(window->startup());
-        window->show();
+        auto window = startMainWindow();
+        QVERIFY(window);
         QCOMPARE(appSettings().popPassword, firstPassword);
 
         // The Options dialog changes it to the second one.
