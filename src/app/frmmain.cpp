@@ -26,6 +26,7 @@
 #include "app/form2.h"
 #include "app/formbuilder.h"
 #include "app/twips.h"
+#include "fetch/inet.h"
 #include "store/recordnavigator.h"
 
 namespace {
@@ -183,6 +184,8 @@ void frmMain::buildWindow()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    Inet1 = new Inet(this);
+    Inet1->setObjectName(QStringLiteral("Inet1"));
 }
 
 void frmMain::buildMenus()
@@ -471,29 +474,10 @@ void frmMain::check1Toggled(bool) {}
 void frmMain::check2Toggled(bool) {}
 void frmMain::check3Toggled(bool) {}
 void frmMain::check4Toggled(bool) {}
-void frmMain::command6Clicked(int) {}
 void frmMain::cmdCheckClicked() {}
 void frmMain::cmdStopClicked() {}
 void frmMain::command1Clicked() {}
-void frmMain::command8Clicked() {}
-void frmMain::command9Clicked() {}
 void frmMain::timer1Tick() {}
 void frmMain::mnuGotoUrlClicked() {}
 void frmMain::mnuCheckClicked() {}
-void frmMain::mnuUndoClicked() {}
-void frmMain::mnuCutClicked() {}
-void frmMain::mnuCopyClicked() {}
-void frmMain::mnuPasteClicked() {}
-void frmMain::mnuEditDatabaseClicked() {}
-void frmMain::mnuCustomizeClicked() {}
-void frmMain::mnuViewLogClicked() {}
-void frmMain::mnuDeleteLogClicked() {}
-void frmMain::mnuCreateLogClicked() {}
-void frmMain::mnuunfoundClicked() {}
-void frmMain::mnuFoundClicked() {}
-void frmMain::mnuMailstatusClicked() {}
-void frmMain::mnuDatestampClicked() {}
-void frmMain::mnuTimestampClicked() {}
-void frmMain::mnuoptionsClicked() {}
-void frmMain::mnuUsClicked() {}
-void frmMain::mnuHelpClicked() {}
+

@@ -10,6 +10,7 @@
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
+class Inet;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -76,6 +77,10 @@ public:
     // True once the user confirmed the exit question (seen only when endProcess returns).
     bool isEnding() const { return m_ending; }
 
+    // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
+    // tests put an address on 127.0.0.1 here.
+    static QString connectAddress;
+
     // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
     // (2) "Goto this URL", (3) "Check the page for existing code".
     QToolButton *Command6[4] = {};
@@ -126,6 +131,7 @@ public:
     QToolButton *Command2 = nullptr;    // "Quit the program"
 
     QTimer *Timer1 = nullptr;           // one-second ticks of a fetch, off at start
+    Inet *Inet1 = nullptr;              // the HTTP transfer component
 
     QAction *mnuGotoUrl = nullptr;
     QAction *mnuCheck = nullptr;

@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillox"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLOX_VERSION_TEXT));
     QApplication::setWindowIcon(pictureIcon(QStringLiteral("quillox")));
+    // Lets the desktop match the windows to the installed quillox.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillox"));
     setAppFolder(QCoreApplication::applicationDirPath());
     frmMain window;
     if (!window.startup())

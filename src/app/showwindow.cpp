@@ -1,16 +1,22 @@
 // Shows one of the program's windows with sample content and waits, so that
 // scripts/screenshot.sh can photograph it. Not part of the program.
-//   quillox_showwindow frmMain|Form2|Form1|frmStop|om
+//   quillox_showwindow frmMain|Form2|Form1|frmStop|om|NewMessage|logfile|
+//                      ConnectionOptionsForm|frmOptions|frmlinks|frmmail
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
+#include "app/appfolder.h"
 #include "app/exacttextedit.h"
 #include "app/form1.h"
 #include "app/form2.h"
@@ -18,6 +24,14 @@
 #include "app/frmmain.h"
 #include "app/frmstop.h"
 #include "app/om.h"
+#include "app/runstate.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
+#include "log/logfile.h"
+#include "mail/newmessage.h"
+#include "settings/appsettings.h"
+#include "settings/connectionoptionsform.h"
+#include "settings/frmoptions.h"
 #include "store/recordnavigator.h"
 
 namespace {
@@ -37,6 +51,63 @@ void fillMainWindow(frmMain &window)
     window.ProgressBar1->setValue(40);
 }
 
+void writeSampleLog()
+{
+    QFile log(appFile(QStringLiteral("quillox.log")));
+    if (!log.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray separator(78, '*');
+    log.write("http://www.partner1.example/links.html\r\nCheck date: 03-14-2001;  10:22:05\r\n"
+              "STATUS: Checked and Cleared\r\n" + separator + "\r\n"
+              "http://www.partner2.example/links.html\r\nCheck date: 03-14-2001;  10:23:40\r\n"
+              "STATUS: Code NOT found in Page\r\nhttp://www.partner2.example/links.html\r\n"
+              "STATUS: Mail sent to: webmaster@partner2.example on: 03-14-2001;  10:24:02\r\n"
+              + separator + "\r\n");
+}
+
+// links.mdb from the shipped schema, with three partners.
+void writeSampleDatabase()
+{
+    const QString path = appFile(QStringLiteral("links.mdb"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
+        db.setDatabaseName(path);
+        db.open();
+        QFile schema(QStringLiteral(QUILLOX_SCHEMA_FILE));
+        schema.open(QIODevice::ReadOnly);
+        QSqlQuery query(db);
+        for (const QString &statement : QString::fromUtf8(schema.readAll()).split(QStringLiteral(";\n")))
+            query.exec(statement);
+        for (int i = 1; i <= 3; ++i) {
+            query.prepare(QStringLiteral("insert into links values (?, ?, ?, ?, ?, ?)"));
+            query.addBindValue(QStringLiteral("http://www.partner%1.example/links.html").arg(i));
+            query.addBindValue(QStringLiteral("webmaster@partner%1.example").arg(i));
+            query.addBindValue(QStringLiteral("Pat Partner %1").arg(i));
+            query.addBindValue(QStringLiteral("<a href=\"https://www.quillox.example/\">Quillox</a>"));
+            query.addBindValue(i == 2 ? QStringLiteral("CC") : QStringLiteral("N"));
+            query.addBindValue(i == 2 ? QStringLiteral("03-14-2001 ; 10:22:05") : QString());
+            query.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sample"));
+    runState().databasePath = path;
+}
+
+void fillSettings()
+{
+    AppSettings &settings = appSettings();
+    settings.popHost = QStringLiteral("pop.partner.example");
+    settings.popUserName = QStringLiteral("webmaster");
+    settings.popPassword = QStringLiteral("secret");
+    settings.smtpHost = QStringLiteral("smtp.partner.example");
+    settings.senderEmail = QStringLiteral("webmaster@quillox.example");
+    settings.senderName = QStringLiteral("Pat Webmaster");
+    settings.connectionTimeout = 60;
+    settings.logFoundLinks = 1;
+    settings.logMailStatus = 1;
+    settings.logTimeStamp = 1;
+}
+
 }
 
 int main(int argc, char *argv[])
@@ -44,6 +115,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setWindowIcon(pictureIcon(QStringLiteral("quillox")));
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("frmMain");
+
+    // Windows that read the application folder find sample files in a scratch one.
+    QTemporaryDir scratch;
+    setAppFolder(scratch.path());
+    writeSampleLog();
 
     frmMain main;
     fillMainWindow(main);
@@ -63,6 +139,23 @@ int main(int argc, char *argv[])
         shown = new frmStop(&main);
     } else if (which == QLatin1String("om")) {
         shown = new om(&main);
+    } else if (which == QLatin1String("NewMessage")) {
+        shown = NewMessage::openFromMenu(main, &main);
+    } else if (which == QLatin1String("logfile")) {
+        shown = logfile::showLog(&main);
+    } else if (which == QLatin1String("ConnectionOptionsForm")) {
+        shown = new ConnectionOptionsForm(&main);
+    } else if (which == QLatin1String("frmOptions")) {
+        fillSettings();
+        shown = frmOptions::open(&main);
+    } else if (which == QLatin1String("frmlinks")) {
+        writeSampleDatabase();
+        frmlinks::openAtStartup();
+        shown = frmlinks::showEditor();
+    } else if (which == QLatin1String("frmmail")) {
+        writeSampleDatabase();
+        frmmail::openAtStartup();
+        shown = frmmail::showEditor();
     } else if (which != QLatin1String("frmMain")) {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);
         return 2;

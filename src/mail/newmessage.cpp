@@ -19,6 +19,7 @@
 
 #include "app/clock.h"
 #include "app/dialogseam.h"
+#include "app/formbuilder.h"
 #include "app/runstate.h"
 #include "mail/attachmentrule.h"
 #include "mail/composerhost.h"
@@ -106,10 +107,9 @@ NewMessage::NewMessage(ComposerHost &host, QWidget *parent)
     setWindowTitle(QStringLiteral("New Message"));
     setAttribute(Qt::WA_DeleteOnClose, false);   // closeComposer() deletes it
     setSizeGripEnabled(true);
-    QFont controls(QStringLiteral("Sans Serif"));
-    controls.setStyleHint(QFont::SansSerif);
-    controls.setPointSizeF(8);
-    setFont(controls);
+    // The main window's narrow font: "Quoted-Printable" and "Insert code" fit their
+    // places only in it.
+    setFont(formFont());
     buildMenu();
     buildControls();
     resize(px(windowWidth), px(windowHeight) + m_menuBar->sizeHint().height());

@@ -26,8 +26,13 @@ class TestMainStartup : public QObject
 
     std::unique_ptr<frmMain> start(const AppFixture &app)
     {
+        // The password in line 3, as an old version wrote it: the start then needs no
+        // password store, and none answers outside a desktop session.
         if (!QFile::exists(app.path(QStringLiteral("quillox.ini"))))
-            app.writeDefaultSettings();
+            app.writeFile(QStringLiteral("quillox.ini"),
+                          "pop.example.invalid\r\nuser\r\nold secret\r\n127.0.0.1:1\r\n"
+                          "webmaster@example.com\r\nWeb Master\r\n 60 \r\n 1 \r\n 1 \r\n"
+                          " 1 \r\n 1 \r\n 1 \r\n 0 \r\n");
         auto window = std::make_unique<frmMain>();
         window->startup();
         window->show();
