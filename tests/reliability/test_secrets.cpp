@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +112,8 @@ private:
         QCOMPARE(appSettings().popPassword, firstPassword);
 
         // The Options dialog changes it to the second one.
-        frmOptions *options2 = frmOptions::open(window.get());
+        window->mnuoptions->trigger();
+        frmOptions *options2 = frmOptions::current();
         QVERIFY(options2);
         options2->PopPassword->setText(secondPassword);
         options2->Text1->setText(QStringLiteral("30"));
