@@ -1,7 +1,8 @@
 // An "All links" run as a user starts it, for the crash-kill trials: the main window
 // on the application folder given as the argument, with Auto-Check Links and logging
-// on, started with the download button. Message boxes are answered with OK. The
+// on, started with "Goto &URL" (F2). Message boxes are answered with OK. The
 // program ends by itself after the run; the trials kill it long before.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -31,12 +32,12 @@ int main(int argc, char **argv)
     window.Check1->setChecked(true);    // Auto-Check Links
     window.Check3->setChecked(true);    // Enable Logging
     window.Option2->setChecked(true);   // All links
-    QTimer::singleShot(0, window.Command1, &QToolButton::click);
+    QTimer::singleShot(0, window.mnuGotoUrl, &QAction::trigger);   // F2, "Goto &URL"
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
         if (dialogs.messages().contains(QStringLiteral("You have reached the last entry in the database.")))
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);     // quit() would ask the window to close
     });
     watch.start(50);
     return app.exec();
