@@ -96,17 +96,6 @@ QStringList partnerRows(const AppFixture &app)
     return out;
 }
 
-// What the program told the user, without the notice of a password store that the
-// machine running the tests may lack.
-QStringList messagesBesideTheStore(const ScriptedDialogs &dialogs)
-{
-    QStringList out;
-    for (const QString &text : dialogs.messages())
-        if (!text.startsWith(QLatin1String("The desktop's password store")))
-            out << text;
-    return out;
-}
-
 // A test's mount goes before its folder does, also when the test fails.
 struct UnmountLater
 {
@@ -245,7 +234,7 @@ private slots:
         QCOMPARE(partnerRows(app).first(),
                  QStringLiteral("<null>|<null>|<null>|<null>|CC|03-14-2001 ; 10:22:05"));
         QCOMPARE(partnerRows(app).mid(1), before.mid(1));
-        QCOMPARE(messagesBesideTheStore(dialogs), QStringList());
+        QCOMPARE(dialogs.messagesBesideTheStore(), QStringList());
     }
 
     // Typed mail fields, the sender's name and attached file names with line breaks and
@@ -448,7 +437,7 @@ private slots:
         frmlinks *editor = frmlinks::showEditor();
         QVERIFY(editor);
         editor->mnuImport->trigger();
-        QCOMPARE(messagesBesideTheStore(dialogs), QStringList{"Ready importing links!"});
+        QCOMPARE(dialogs.messagesBesideTheStore(), QStringList{"Ready importing links!"});
         const QStringList after = partnerRows(app);
         QCOMPARE(after.size(), before.size() + added);
         QCOMPARE(after.mid(0, before.size()), before);
@@ -504,7 +493,7 @@ private slots:
         editor->Combo1->setEditText(QStringLiteral("Name"));
         editor->Text2->setText(text);
         editor->Command3->click();
-        QCOMPARE(messagesBesideTheStore(dialogs), QStringList());
+        QCOMPARE(dialogs.messagesBesideTheStore(), QStringList());
         QStringList names;
         Cursor *cursor = editor->datPrimaryRS;
         for (int i = 0; i < cursor->count(); ++i) {
@@ -544,7 +533,7 @@ private slots:
                      qPrintable(window->rtf->text()));
 
             QVERIFY(!SaveSettings(window.get(), {}));
-            const QStringList messages = messagesBesideTheStore(dialogs);
+            const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages.first().startsWith("The settings could not be saved to"), qPrintable(messages.first()));
 
@@ -610,7 +599,7 @@ private slots:
 
             appSettings().senderName = QStringLiteral("Changed Name");
             QVERIFY(!SaveSettings(window.get(), {}));
-            const QStringList messages = messagesBesideTheStore(dialogs);
+            const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages.first().startsWith("The settings could not be saved to"), qPrintable(messages.first()));
             QCOMPARE(app.readFile("quillox.ini"), files.value("quillox.ini"));
