@@ -1,6 +1,7 @@
 #include "app/exacttextedit.h"
 
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -18,19 +19,27 @@ QString shownText(const QString &exact)
 ExactTextEdit::ExactTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
 {
+    // Text put in with setPlainText() or clear() is what the box holds from then on.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_settingExact)
+            m_replaced = true;
+    });
 }
 
 void ExactTextEdit::setExactText(const QString &text)
 {
     m_exact = text;
     m_filledByCommand = false;
+    m_settingExact = true;
     setPlainText(shownText(text));
+    m_settingExact = false;
+    m_replaced = false;
     document()->setModified(false);
 }
 
 bool ExactTextEdit::typedInto() const
 {
-    return document()->isModified();
+    return m_replaced || document()->isModified();
 }
 
 QString ExactTextEdit::exactText() const
@@ -52,6 +61,7 @@ void ExactTextEdit::setUserModified(bool modified)
     m_filledByCommand = modified;
     if (!modified) {
         m_exact = exactText();
+        m_replaced = false;
         document()->setModified(false);
     }
 }

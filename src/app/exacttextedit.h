@@ -28,4 +28,6 @@ private:
 
     QString m_exact;
     bool m_filledByCommand = false;
+    bool m_settingExact = false;
+    bool m_replaced = false;    // the text was set some other way since setExactText()
 };

@@ -40,7 +40,7 @@ constexpr ControlSpec controls[] = {
     {K::PictureButton, "Command6(0)", nullptr, nullptr, "Edit Database", "document-properties", 990, 60, 360, 345},
     {K::PictureButton, "Command6(1)", nullptr, nullptr, "View file in external browser", "web-browser", 1410, 60, 360, 345},
     {K::Navigator, "Data2", nullptr, "Data2", nullptr, nullptr, 3240, 165, 1410, 300},
-    {K::MultiLineBox, "text1", nullptr, nullptr, nullptr, nullptr, 90, 480, 11580, 3300},
+    {K::ExactTextBox, "text1", nullptr, nullptr, nullptr, nullptr, 90, 480, 11580, 3300},
 
     {K::Frame, "Frame2", nullptr, "Code to search for:", nullptr, nullptr, 75, 3915, 5205, 2535},
     {K::ExactTextBox, "Text2", "Frame2", nullptr, "Code to look for in the HTML page", nullptr, 75, 225, 5055, 2175},
@@ -166,6 +166,7 @@ frmMain::frmMain(QWidget *parent)
     connectControls();
     connectMenus();
     bindPartners();
+    buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.
     resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());
     move(twips(windowLeft), twips(windowTop));
@@ -232,7 +233,7 @@ void frmMain::findControls()
     for (int i = 0; i < 4; ++i)
         Command6[i] = control<QToolButton>(client, qPrintable(QStringLiteral("Command6(%1)").arg(i)));
     Data2 = control<RecordNavigator>(client, "Data2");
-    text1 = control<QPlainTextEdit>(client, "text1");
+    text1 = control<ExactTextEdit>(client, "text1");
     Frame2 = control<QGroupBox>(client, "Frame2");
     Text2 = control<ExactTextEdit>(client, "Text2");
     Frame5 = control<QGroupBox>(client, "Frame5");
@@ -451,33 +452,4 @@ void frmMain::mnuViewReportClicked()
 {
     Form2::showReport(this);
 }
-
-// "View &Report" follows the run mode: on for "All links", off for "This link"; the
-// pending and notified modes leave it as it was.
-void frmMain::option1Toggled(bool selected)
-{
-    if (selected)
-        mnuViewReport->setEnabled(false);
-}
-
-void frmMain::option2Toggled(bool selected)
-{
-    if (selected)
-        mnuViewReport->setEnabled(true);
-}
-
-void frmMain::option3Toggled(bool) {}
-void frmMain::option4Toggled(bool) {}
-void frmMain::option5Toggled(bool) {}
-void frmMain::option6Toggled(bool) {}
-void frmMain::check1Toggled(bool) {}
-void frmMain::check2Toggled(bool) {}
-void frmMain::check3Toggled(bool) {}
-void frmMain::check4Toggled(bool) {}
-void frmMain::cmdCheckClicked() {}
-void frmMain::cmdStopClicked() {}
-void frmMain::command1Clicked() {}
-void frmMain::timer1Tick() {}
-void frmMain::mnuGotoUrlClicked() {}
-void frmMain::mnuCheckClicked() {}
 

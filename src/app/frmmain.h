@@ -76,6 +76,8 @@ public:
     static std::function<void()> endProcess;
     // True once the user confirmed the exit question (seen only when endProcess returns).
     bool isEnding() const { return m_ending; }
+    // A fetch was started and its outcome (page, failure or time-out) has not come yet.
+    bool fetchInProgress() const { return m_awaitingOutcome; }
 
     // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
     // tests put an address on 127.0.0.1 here.
@@ -85,7 +87,7 @@ public:
     // (2) "Goto this URL", (3) "Check the page for existing code".
     QToolButton *Command6[4] = {};
     RecordNavigator *Data2 = nullptr;   // the template cursor's navigator
-    QPlainTextEdit *text1 = nullptr;    // the page box
+    ExactTextEdit *text1 = nullptr;     // the page box: the page source as received
 
     QGroupBox *Frame2 = nullptr;
     ExactTextEdit *Text2 = nullptr;     // the code box
@@ -170,6 +172,7 @@ private:
     void connectMenus();
     bool confirmEnd();
     void bindPartners();
+    void buildTransfer();
     void partnersMoved();
 
     // One handler per command; those that do nothing yet are wired by later work.
@@ -193,6 +196,35 @@ private:
     void option6Toggled(bool selected);
     void timer1Tick();
     void formDoubleClicked();
+
+    // The page fetch: the command, the transfer's state events and its outcomes.
+    enum class FetchOutcome { Completed, Failed, TimedOut };
+    void fetchPage(bool startedByUser);
+    void fetchFailed();
+    void inetStateChanged(int state);
+    void requestFailed();
+    void requestCompleted();
+    void connectTimedOut();
+    void recordUnreachable();
+    bool takeOutcome();
+    void startTimer1();
+    void showHourglass();
+    void showArrow();
+    void setStatusText(const QString &text);
+
+    // The code check and its verdicts.
+    void codeCheck();
+    void codeFound(qsizetype position, qsizetype length);
+    void codeMissing();
+    void sendAutomatically();
+    void addReportRow(bool ticked);
+    void writeLogEntry();
+
+    // Runs over several partners.
+    void applyRunSelection();
+    void scheduleAdvance(FetchOutcome outcome);
+    void advanceRun(FetchOutcome outcome);
+    void endRun(FetchOutcome outcome);
 
     void mnuGotoUrlClicked();
     void mnuCheckClicked();
@@ -218,4 +250,9 @@ private:
     void mnuHelpClicked();
 
     bool m_ending = false;
+    // Every fetch start takes the next number; a fetch has one outcome, whichever of
+    // completion, failure and time-out comes first, and later news of it is dropped.
+    quint64 m_fetchNumber = 0;
+    bool m_awaitingOutcome = false;
+    bool m_hourglass = false;
 };

@@ -144,7 +144,7 @@ private slots:
         row("Command6(0)", "QToolButton", "", "Edit Database", pixels(990, 60, 360, 345));
         row("Command6(1)", "QToolButton", "", "View file in external browser", pixels(1410, 60, 360, 345));
         row("Data2", "RecordNavigator", "", "", pixels(3240, 165, 1410, 300));
-        row("text1", "QPlainTextEdit", "", "", pixels(90, 480, 11580, 3300));
+        row("text1", "ExactTextEdit", "", "", pixels(90, 480, 11580, 3300));
         row("Frame2", "QGroupBox", "Code to search for:", "", pixels(75, 3915, 5205, 2535));
         row("Text2", "ExactTextEdit", "", "Code to look for in the HTML page", pixels(75, 225, 5055, 2175));
         row("Frame5", "QGroupBox", "Automation:", "", pixels(5325, 3900, 6375, 600));

@@ -20,20 +20,7 @@ namespace {
 
 constexpr int waitMs = 20000;
 
-const QString pageText = QStringLiteral(
-    "<html><head><title>Partner</title></head><body>\r\n"
-    "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n");
-
-// The pattern of httpserver.py's /big: letters, CR LF closing every line of 100.
-QString bigPattern(int size)
-{
-    QString text(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) {
-        const int r = i % 100;
-        text[i] = r == 98 ? u'\r' : r == 99 ? u'\n' : QChar(u'a' + i % 26);
-    }
-    return text;
-}
+const QString pageText = LocalHttpServer::pageText();
 
 QList<int> fullSequence(int terminal)
 {
@@ -90,8 +77,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("chunkCount");
         QTest::newRow("short page") << "/page" << pageText << 1;
-        QTest::newRow("three chunks") << "/big?size=20000" << bigPattern(20000) << 3;
-        QTest::newRow("exactly two chunks") << "/big?size=16384" << bigPattern(16384) << 2;
+        QTest::newRow("three chunks") << "/big?size=20000" << LocalHttpServer::bigPattern(20000) << 3;
+        QTest::newRow("exactly two chunks") << "/big?size=16384" << LocalHttpServer::bigPattern(16384) << 2;
         QTest::newRow("redirect chain") << "/redirect/3" << pageText << 1;
         QTest::newRow("gzip") << "/gzip" << QStringLiteral("gzip ") + pageText << 1;
         QTest::newRow("iso-8859-1 header") << "/latin1" << QStringLiteral("café € price") << 1;
@@ -365,7 +352,7 @@ private slots:
         QString page;
         for (QString chunk = inet.GetChunk(8192); !chunk.isEmpty(); chunk = inet.GetChunk(8192))
             page += chunk;
-        QCOMPARE(page, bigPattern(20000));
+        QCOMPARE(page, LocalHttpServer::bigPattern(20000));
     }
 
     void executeSupersedes_data()
@@ -460,7 +447,7 @@ private slots:
         const int closesDuringWait = window.closes;
         timer.stop();
         QVERIFY(page.has_value());
-        QCOMPARE(*page, bigPattern(6000));
+        QCOMPARE(*page, LocalHttpServer::bigPattern(6000));
         QVERIFY(ticks > 3);
         QCOMPARE(keysDuringWait, 0);
         QCOMPARE(closesDuringWait, 1);

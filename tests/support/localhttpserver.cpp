@@ -81,3 +81,20 @@ int LocalHttpServer::refusedPort()
     probe.close();
     return port;
 }
+
+QString LocalHttpServer::pageText()
+{
+    return QStringLiteral("<html><head><title>Partner</title></head><body>\r\n"
+                          "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n");
+}
+
+// Letters, with CR LF closing every line of 100.
+QString LocalHttpServer::bigPattern(int size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        const int r = i % 100;
+        text[i] = r == 98 ? u'\r' : r == 99 ? u'\n' : QChar(u'a' + i % 26);
+    }
+    return text;
+}

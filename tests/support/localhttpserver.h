@@ -35,6 +35,10 @@ public:
     // A port on 127.0.0.1 where nothing listens: connecting to it is refused.
     static int refusedPort();
 
+    // The texts of the /page and /big scenarios as the client decodes them.
+    static QString pageText();
+    static QString bigPattern(int size);
+
 private:
     QString m_certFile;
     QString m_keyFile;

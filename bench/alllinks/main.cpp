@@ -1,0 +1,139 @@
+// An "All links" run of the real main window (Auto-Check Links, "Don't send email",
+// logging on, offscreen) over partners whose pages nginx serves on 127.0.0.1, against
+// one curl process for all pages and a bare libcurl loop, in one run; the peak memory
+// of the run. Usage: bench_alllinks [partners [rounds]]   (default 2000 partners, 3 rounds)
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <curl/curl.h>
+#include <sys/resource.h>
+
+#include "app/form2.h"
+#include "app/frmmain.h"
+#include "app/runstate.h"
+#include "appfixture.h"
+#include "loopbackpages.h"
+#include "scripteddialogs.h"
+#include "settings/appsettings.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+
+namespace {
+
+const QString endMessage = QStringLiteral("You have reached the last entry in the database.");
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct RunResult
+{
+    double pagesPerSecond = 0;
+    int cleared = 0;
+    qint64 logBytes = 0;
+};
+
+// One run from the first partner to the end message, on a fresh links.mdb.
+RunResult allLinksRun(const QStringList &urls)
+{
+    AppFixture app;
+    // One statement for all partners: their pages are p0.html ... on the one server.
+    const QString first = urls.value(0);
+    app.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                            "insert into links (page, email, name, code, done) "
+                            "select ? || i || '.html', 'p' || i || '@partner.example', 'Partner ' || i, ?, 'N' "
+                            "from n"),
+             {urls.size(), first.left(first.lastIndexOf(u'/') + 2), QString::fromUtf8(benchCode)});
+    AppSettings &settings = appSettings();
+    settings.connectionTimeout = 60;
+    settings.logFoundLinks = settings.logUnfoundLinks = settings.logMailStatus = 1;
+    settings.logDateStamp = settings.logTimeStamp = 1;
+
+    app.writeSettings(settings);
+    ScriptedDialogs dialogs;
+    frmMain::endProcess = [] {};
+    frmMain window;
+    window.startup();
+    window.show();
+    window.Option2->setChecked(true);
+    window.Check1->setChecked(true);
+    window.Option6->setChecked(true);
+    window.Check3->setChecked(true);
+
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (dialogs.messages().contains(endMessage))
+            loop.quit();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    watch.start();
+    QTimer::singleShot(0, &window, [&window] { window.Command6[2]->click(); });
+    loop.exec();
+    RunResult result;
+    result.pagesPerSecond = urls.size() / (clock.nsecsElapsed() / 1e9);
+    result.cleared = app.rows(QStringLiteral("select count(*) as n from links where done='CC'")).value(0).value("n").toInt();
+    result.logBytes = app.readFile(QStringLiteral("quillox.log")).size();
+    if (Form2 *report = Form2::current())
+        report->close();
+    LinkDatabase::closeAll();
+    return result;
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    QTemporaryDir dir;
+    const int port = freeLoopbackPort();
+    QProcess nginx;
+    if (!startNginx(nginx, dir.path(), port, pages)) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 1;
+    }
+    const QStringList urls = benchPageUrls(port, pages);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    // The machine's load varies: the three run in turns, and each keeps its best round.
+    const long before = peakKilobytes();
+    double curlProcess = 0, bare = 0;
+    RunResult best;
+    for (int round = 0; round < rounds; ++round) {
+        curlProcess = std::max(curlProcess, oneCurlProcess(urls, dir.path()));
+        bare = std::max(bare, bareLibcurl(urls));
+        const RunResult run = allLinksRun(urls);
+        if (run.pagesPerSecond > best.pagesPerSecond)
+            best = run;
+        if (run.cleared != pages)
+            std::printf("  the run cleared %d of %d partners\n", run.cleared, pages);
+    }
+    std::printf("%d partners, pages of %lld bytes, %d rounds\n", pages,
+                static_cast<long long>(benchPageBytes(0).size()), rounds);
+    std::printf("one curl process + grep   %8.0f pages/s\n", curlProcess);
+    std::printf("bare libcurl loop         %8.0f pages/s\n", bare);
+    std::printf("All links run, main window %7.0f pages/s  (%.0f %% of bare libcurl, %.2f x one curl)\n",
+                best.pagesPerSecond, 100.0 * best.pagesPerSecond / bare, best.pagesPerSecond / curlProcess);
+    std::printf("check log of one run %lld bytes\n", static_cast<long long>(best.logBytes));
+    std::printf("peak memory: %ld KB before the runs, %ld KB after\n", before, peakKilobytes());
+    nginx.kill();
+    nginx.waitForFinished();
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "loopbackpages.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdio>
+#include <string>
+
+#include <curl/curl.h>
+
+const QByteArray benchCode = "<a href=\"http://www.quillox-partner.example/\">Our Partner</a>";
+
+QByteArray benchPageBytes(int index)
+{
+    QByteArray page = "<html><head><title>Page " + QByteArray::number(index) + "</title></head><body>\r\n";
+    while (page.size() < 5000)
+        page += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\r\n";
+    return page + benchCode + "\r\n</body></html>\r\n";
+}
+
+int freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool startNginx(QProcess &nginx, const QString &dir, int port, int pages)
+{
+    QDir(dir).mkdir(QStringLiteral("www"));
+    for (int i = 0; i < pages; ++i) {
+        QFile file(QStringLiteral("%1/www/p%2.html").arg(dir).arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(benchPageBytes(i)) < 0)
+            return false;
+    }
+    QFile config(dir + QStringLiteral("/nginx.conf"));
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(QStringLiteral(
+                     "daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
+                     "events {}\nhttp {\n access_log off;\n"
+                     " client_body_temp_path %1/t1; proxy_temp_path %1/t2; fastcgi_temp_path %1/t3;\n"
+                     " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
+                     " server { listen 127.0.0.1:%2; root %1/www; }\n}\n")
+                     .arg(dir)
+                     .arg(port)
+                     .toUtf8());
+    config.close();
+    nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    nginx.start(QStringLiteral("/usr/sbin/nginx"),
+                {QStringLiteral("-p"), dir, QStringLiteral("-c"), config.fileName(), QStringLiteral("-e"),
+                 QStringLiteral("stderr")});
+    if (!nginx.waitForStarted())
+        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(100))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+double oneCurlProcess(const QStringList &urls, const QString &dir)
+{
+    QFile config(dir + QStringLiteral("/curl.cfg"));
+    config.open(QIODevice::WriteOnly);
+    for (const QString &url : urls)
+        config.write("url = \"" + url.toUtf8() + "\"\n");
+    config.close();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                       QStringLiteral("curl -s -K '%1' | grep -ciF '%2'")
+                                           .arg(config.fileName(), QString::fromUtf8(benchCode))});
+    shell.waitForFinished(-1);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (shell.readAllStandardOutput().trimmed().toInt() != urls.size())
+        std::printf("  one curl + grep missed pages\n");
+    return urls.size() / seconds;
+}
+
+namespace {
+
+size_t appendTo(char *data, size_t size, size_t count, void *out)
+{
+    static_cast<std::string *>(out)->append(data, size * count);
+    return size * count;
+}
+
+}
+
+double bareLibcurl(const QStringList &urls)
+{
+    CURL *easy = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendTo);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &url : urls) {
+        body.clear();
+        const QByteArray address = url.toUtf8();
+        curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+        curl_easy_perform(easy);
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    curl_easy_cleanup(easy);
+    return urls.size() / seconds;
+}
+
+QStringList benchPageUrls(int port, int pages)
+{
+    QStringList urls;
+    for (int i = 0; i < pages; ++i)
+        urls << QStringLiteral("http://127.0.0.1:%1/p%2.html").arg(port).arg(i);
+    return urls;
+}

@@ -1,0 +1,361 @@
+// The page fetch of the main window: the fetch command, the transfer component's state
+// events, the one-second timer that guards the name look-up and connect phases, and
+// the three outcomes of a fetch (completed, failed, timed out).
+#include "app/frmmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/dialogseam.h"
+#include "app/exacttextedit.h"
+#include "app/form2.h"
+#include "app/runstate.h"
+#include "fetch/inet.h"
+#include "fetch/pageaddress.h"
+#include "log/checklog.h"
+#include "settings/appsettings.h"
+#include "store/cursor.h"
+
+namespace {
+
+constexpr int chunkSize = 8192;
+// A connection timeout of 0 would time out at once; it stands for "wait long".
+constexpr qint16 replacementTimeout = 1000;
+
+void letEventsRun()
+{
+    QCoreApplication::processEvents();
+}
+
+}
+
+void frmMain::buildTransfer()
+{
+    connect(Inet1, &Inet::StateChanged, this, &frmMain::inetStateChanged);
+}
+
+void frmMain::setStatusText(const QString &text)
+{
+    rtf->setText(text);
+}
+
+// The mouse pointer of the fetch and the check; at most one hourglass of our own.
+void frmMain::showHourglass()
+{
+    if (m_hourglass)
+        return;
+    m_hourglass = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void frmMain::showArrow()
+{
+    if (!m_hourglass)
+        return;
+    m_hourglass = false;
+    QApplication::restoreOverrideCursor();
+}
+
+// Turning the timer on does not restart a running count.
+void frmMain::startTimer1()
+{
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void frmMain::command1Clicked()
+{
+    fetchPage(true);
+}
+
+void frmMain::mnuGotoUrlClicked()
+{
+    fetchPage(true);
+}
+
+void frmMain::fetchPage(bool startedByUser)
+{
+    RunState &run = runState();
+    AppSettings &settings = appSettings();
+    run.autoCheckLinks = Check1->isChecked() ? 1 : 0;
+    run.autoSendEmail = Option5->isChecked() ? 1 : 0;
+    if (Option6->isChecked())
+        run.mailDeclined = 1;
+    run.loggingEnabled = Check3->isChecked() ? 1 : 0;
+    if (settings.connectionTimeout == 0)
+        settings.connectionTimeout = replacementTimeout;
+
+    run.stopRequest = 0;
+    cmdStop->setEnabled(true);
+    Command6[3]->setEnabled(true);
+    Inet1->setRequestTimeout(settings.connectionTimeout);
+    ProgressBar1->setMaximum(settings.connectionTimeout);
+    if (partners->position() == -1 && !partners->reread())
+        return;
+    setStatusText(QStringLiteral("Sorting Database...."));
+    if (startedByUser)
+        applyRunSelection();
+    // A run over an empty selection (no pending partner, say) has nothing to fetch.
+    if (!partners->hasCurrent()) {
+        setStatusText(QString());
+        if (run.runMode != QLatin1String("one"))
+            endRun(FetchOutcome::Failed);
+        return;
+    }
+
+    showHourglass();
+    const QString address = text3->text();
+    text1->setExactText(QString());
+    setStatusText(QStringLiteral("Contacting host...."));
+    startTimer1();
+    ++m_fetchNumber;
+    m_awaitingOutcome = true;
+    Inet1->setURL(address);
+    Inet1->Execute(address, fetchOperationText(address));
+
+    // The page of the request just started arrives with state 12; asking for it here
+    // returns at once with an empty text.
+    const QPointer<frmMain> alive(this);
+    const std::optional<QString> page = Inet1->OpenURL(address);
+    if (!alive)
+        return;
+    if (!page) {
+        fetchFailed();
+        return;
+    }
+    text1->setExactText(*page);
+    setStatusText(QStringLiteral("Checking Link...."));
+    // An empty page box has nothing to check: checking it would find the code missing
+    // and might mail the partner about a page not yet received.
+    cmdCheck->setEnabled(!text1->exactText().isEmpty());
+    Timer1->stop();
+    ProgressBar1->setValue(0);
+    showArrow();
+}
+
+// The request itself runs on and still brings its outcome.
+void frmMain::fetchFailed()
+{
+    if (runState().loggingEnabled == 1) {
+        setStatusText(QStringLiteral("URL not found!"));
+        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
+    }
+    showArrow();
+    Timer1->stop();
+    ProgressBar1->setValue(0);
+    setStatusText(QString());
+    cmdStop->setEnabled(true);
+}
+
+// The first outcome of the current fetch is handled; whatever comes after it is news
+// of a fetch already decided (a state 11 after a time-out, say) and is dropped.
+bool frmMain::takeOutcome()
+{
+    if (!m_awaitingOutcome)
+        return false;
+    m_awaitingOutcome = false;
+    return true;
+}
+
+void frmMain::inetStateChanged(int state)
+{
+    if (!m_awaitingOutcome)
+        return;
+    RunState &run = runState();
+    switch (state) {
+    case Inet::NoState:
+        break;
+    case Inet::Resolving:
+        Image1[1]->hide();
+        setStatusText(QStringLiteral("Looking for IP address"));
+        ProgressBar1->setValue(0);
+        run.timerTicks = 0;
+        startTimer1();
+        break;
+    case Inet::Resolved:
+        setStatusText(QStringLiteral("Found IP address"));
+        Timer1->stop();
+        break;
+    case Inet::Connecting:
+        setStatusText(QStringLiteral("Connecting to remote computer"));
+        ProgressBar1->setValue(0);
+        run.timerTicks = 0;
+        startTimer1();
+        break;
+    case Inet::Connected:
+        ProgressBar1->setValue(0);
+        run.timerTicks = 0;
+        Timer1->stop();
+        setStatusText(QStringLiteral("Connected"));
+        break;
+    case Inet::Requesting:
+        setStatusText(QStringLiteral("Sending request..."));
+        break;
+    case Inet::RequestSent:
+        setStatusText(QStringLiteral("Request sent..."));
+        break;
+    case Inet::ReceivingResponse:
+        setStatusText(QStringLiteral("Recieving response from host computer"));
+        Timer1->stop();
+        ProgressBar1->setValue(0);
+        break;
+    case Inet::ResponseReceived:
+        setStatusText(QStringLiteral("Downloading......"));
+        Timer1->stop();
+        break;
+    case Inet::Disconnecting:
+        setStatusText(QStringLiteral("Disconnecting from remote computer"));
+        ProgressBar1->setValue(0);
+        return;
+    case Inet::Disconnected:
+        setStatusText(QStringLiteral("Disconnected...."));
+        break;
+    case Inet::Error:
+        if (!takeOutcome())
+            return;
+        requestFailed();
+        break;
+    case Inet::ResponseCompleted: {
+        if (!takeOutcome())
+            return;
+        const QPointer<frmMain> alive(this);
+        requestCompleted();
+        if (!alive)
+            return;
+        break;
+    }
+    default:
+        return;
+    }
+    showArrow();
+    ProgressBar1->setValue(0);
+}
+
+void frmMain::requestFailed()
+{
+    setStatusText(QString::number(Inet1->ResponseCode()) + QStringLiteral(" ; ") + Inet1->ResponseInfo());
+    recordUnreachable();
+    scheduleAdvance(FetchOutcome::Failed);
+}
+
+// A page that could not be fetched: logged as a time-out, and while logging is on the
+// partner is marked pending and listed in the report.
+void frmMain::recordUnreachable()
+{
+    RunState &run = runState();
+    run.pendingTimeout = 1;
+    writeLogEntry();
+    ProgressBar1->setValue(0);
+    Timer1->stop();
+    if (run.loggingEnabled == 1) {
+        setStatusText(QStringLiteral("URL not found!"));
+        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
+        addReportRow(false);
+    }
+}
+
+void frmMain::requestCompleted()
+{
+    const RunState &run = runState();
+    const quint64 fetch = m_fetchNumber;
+    const QPointer<frmMain> alive(this);
+    // Events run between chunks: a stop of the whole run, or a newer fetch started
+    // meanwhile, ends this one where it stands.
+    auto interrupted = [&] {
+        return !alive || run.stopRequest == 2 || fetch != m_fetchNumber;
+    };
+    Image1[1]->show();
+    setStatusText(QStringLiteral("Downloading......"));
+    QString page;
+    QString chunk = Inet1->GetChunk(chunkSize);
+    letEventsRun();
+    while (!chunk.isEmpty()) {
+        if (!alive)
+            return;
+        Image1[1]->show();
+        setStatusText(QStringLiteral("Downloading......"));
+        page += chunk;
+        letEventsRun();
+        if (!alive)
+            return;
+        chunk = Inet1->GetChunk(chunkSize);
+        letEventsRun();
+        if (interrupted())
+            return;
+        setStatusText(QString());
+        letEventsRun();
+    }
+    if (!alive || fetch != m_fetchNumber)
+        return;
+
+    Image1[1]->hide();
+    text1->setExactText(page);
+    cmdCheck->setEnabled(!page.isEmpty());
+    ProgressBar1->setValue(0);
+    setStatusText(QStringLiteral("URL downloaded"));
+    setStatusText(QStringLiteral("Completed recieving data"));
+    showArrow();
+    if (run.autoCheckLinks == 1
+        || confirm(this, QStringLiteral("URL downloaded and ready for checking. Check Code now?"))) {
+        setStatusText(QStringLiteral("Checking page for existing code"));
+        codeCheck();
+        if (!alive)
+            return;
+    }
+    Image1[1]->hide();
+    scheduleAdvance(FetchOutcome::Completed);
+}
+
+void frmMain::timer1Tick()
+{
+    RunState &run = runState();
+    if (run.connectInProgress == 1)
+        return;
+    const qint16 limit = appSettings().connectionTimeout;
+    if (run.timerTicks < limit) {
+        ProgressBar1->setMaximum(limit);
+        ProgressBar1->setValue(run.timerTicks);
+        ++run.timerTicks;
+        return;
+    }
+    Timer1->stop();
+    if (takeOutcome())
+        connectTimedOut();
+}
+
+// The host did not answer within the connection timeout. The request is not
+// cancelled; what it still reports is dropped.
+void frmMain::connectTimedOut()
+{
+    setStatusText(QStringLiteral("Connection timeout....."));
+    recordUnreachable();
+    showArrow();
+    scheduleAdvance(FetchOutcome::TimedOut);
+}
+
+// The log entry of the current partner while logging is on; without logging the
+// pending events are dropped at once, so no later entry reports them.
+void frmMain::writeLogEntry()
+{
+    RunState &run = runState();
+    if (run.loggingEnabled == 1)
+        writeCheckLogFor(run, appSettings(), text3->text(), text4->text(),
+                         [this](const QString &text) { setStatusText(text); });
+    else
+        clearPendingLogEvents(run);
+}
+
+void frmMain::addReportRow(bool ticked)
+{
+    Form2 *report = Form2::instance(this);
+    const int row = report->addRow(text3->text());
+    if (ticked)
+        report->tickRow(row);
+}

@@ -1,0 +1,157 @@
+// Runs over several partners: the run mode and automation controls, the selection a
+// run starts with, the step from one partner to the next after every fetch outcome,
+// the end of a run, and the stop command.
+#include "app/frmmain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/dialogseam.h"
+#include "app/frmstop.h"
+#include "app/runstate.h"
+#include "fetch/inet.h"
+#include "store/cursor.h"
+#include "store/openlinkdatabase.h"
+
+namespace {
+
+qint16 flag(bool on)
+{
+    return on ? 1 : 0;
+}
+
+bool isSingleFetch()
+{
+    return runState().runMode == QLatin1String("one");
+}
+
+}
+
+// "View &Report" follows the run mode: on for "All links", off for "This link"; the
+// pending and notified modes leave it as it was.
+void frmMain::option1Toggled(bool selected)
+{
+    if (!selected)
+        return;
+    runState().runMode = QStringLiteral("one");
+    mnuViewReport->setEnabled(false);
+}
+
+void frmMain::option2Toggled(bool selected)
+{
+    if (!selected)
+        return;
+    runState().runMode = QStringLiteral("all-in-one");
+    mnuViewReport->setEnabled(true);
+}
+
+// Pending and notified runs share their mode; they differ in the selection they make.
+void frmMain::option3Toggled(bool selected)
+{
+    if (selected)
+        runState().runMode = QStringLiteral("annars");
+}
+
+void frmMain::option4Toggled(bool selected)
+{
+    if (selected)
+        runState().runMode = QStringLiteral("annars");
+}
+
+void frmMain::option5Toggled(bool selected)
+{
+    runState().autoSendEmail = flag(selected);
+}
+
+void frmMain::option6Toggled(bool selected)
+{
+    runState().mailDeclined = flag(selected);
+}
+
+void frmMain::check1Toggled(bool checked)
+{
+    runState().autoCheckLinks = flag(checked);
+}
+
+void frmMain::check2Toggled(bool checked)
+{
+    runState().autoSendEmail = flag(checked);
+}
+
+void frmMain::check3Toggled(bool checked)
+{
+    runState().loggingEnabled = flag(checked);
+}
+
+void frmMain::check4Toggled(bool checked)
+{
+    runState().includeSearchCode = flag(checked);
+}
+
+// A pending or notified run first selects its partners and starts at the first.
+void frmMain::applyRunSelection()
+{
+    if (runState().runMode != QLatin1String("annars"))
+        return;
+    const char *query = Option4->isChecked() ? Queries::notifiedLinks : Queries::pendingLinks;
+    partners->setQuery(QString::fromLatin1(query));
+    partners->reread();
+}
+
+// The next fetch starts once the handler of this outcome has returned, so a run over
+// any number of partners never deepens the stack. A fetch started in between (the
+// user pressed F2) has taken the run over: this step is dropped.
+void frmMain::scheduleAdvance(FetchOutcome outcome)
+{
+    if (isSingleFetch())
+        return;
+    const quint64 fetch = m_fetchNumber;
+    QTimer::singleShot(0, this, [this, outcome, fetch] {
+        if (fetch == m_fetchNumber)
+            advanceRun(outcome);
+    });
+}
+
+void frmMain::advanceRun(FetchOutcome outcome)
+{
+    if (isSingleFetch())
+        return;
+    if (partners->atEnd() || partners->position() + 1 == partners->count()) {
+        endRun(outcome);
+        return;
+    }
+    if (runState().stopRequest == 2)
+        return;
+    if (partners->moveNext())
+        fetchPage(false);
+}
+
+void frmMain::endRun(FetchOutcome outcome)
+{
+    if (outcome == FetchOutcome::Completed)
+        Inet1->Cancel();
+    notice(this, QStringLiteral("You have reached the last entry in the database."));
+    partners->reread();
+    partners->moveLast();
+}
+
+void frmMain::cmdStopClicked()
+{
+    if (isSingleFetch())
+        runState().stopRequest = 1;
+    else
+        frmStop::ask(this, [this](const QString &text) { setStatusText(text); });
+    cmdStop->setEnabled(false);
+    // The request is cancelled whatever the answer, "Cancel" included: its state 11
+    // lets a run go on with the next partner unless the whole run was stopped.
+    Timer1->stop();
+    showHourglass();
+    Inet1->Cancel();
+    ProgressBar1->setValue(0);
+    showArrow();
+}

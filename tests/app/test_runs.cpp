@@ -1,0 +1,251 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/exacttextedit.h"
+#include "app/frmmain.h"
+#include "app/runstate.h"
+#include "appfixture.h"
+#include "checkingwindow.h"
+#include "localhttpserver.h"
+#include "settings/appsettings.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/openlinkdatabase.h"
+#include "store/recordnavigator.h"
+
+namespace {
+
+const QString endMessage = QStringLiteral("You have reached the last entry in the database.");
+const QString partnerCode = QStringLiteral("<a href=\"http://127.0.0.1/\">Quillox Partner</a>");
+
+// A partner of a run: its status before the run and what its page holds.
+struct Partner
+{
+    QString done;
+    QString page;    // "found", "missing", or a path of the test server
+};
+
+}
+
+// Runs over several partners of the real main window against a real HTTP server.
+class TestRuns : public QObject
+{
+    Q_OBJECT
+
+    LocalHttpServer m_server;
+
+    QString pageOf(int index, const Partner &partner) const
+    {
+        if (partner.page == QLatin1String("found"))
+            return m_server.url(QStringLiteral("/page?p=%1").arg(index));
+        if (partner.page == QLatin1String("missing"))
+            return m_server.url(QStringLiteral("/big?size=300&p=%1").arg(index));
+        const QChar separator = partner.page.contains(u'?') ? u'&' : u'?';
+        return m_server.url(partner.page + separator + QStringLiteral("p=%1").arg(index));
+    }
+
+    QStringList addPartners(const AppFixture &app, const QList<Partner> &partners) const
+    {
+        QStringList pages;
+        for (int i = 0; i < partners.size(); ++i) {
+            pages << pageOf(i + 1, partners.at(i));
+            app.addPartner({{"page", pages.last()}, {"email", QStringLiteral("p%1@partner.example").arg(i + 1)},
+                            {"code", partnerCode}, {"done", partners.at(i).done}});
+        }
+        return pages;
+    }
+
+    // Auto-Check Links, "Don't send email" and logging, as an unattended run has them.
+    void unattended(CheckingWindow &w, QRadioButton *mode, bool logging = true)
+    {
+        appSettings().connectionTimeout = 10;
+        appSettings().logFoundLinks = 1;
+        appSettings().logUnfoundLinks = 1;
+        mode->setChecked(true);
+        w->Check1->setChecked(true);
+        w->Option6->setChecked(true);
+        w->Check3->setChecked(logging);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
+    void init()
+    {
+        resetRunState();
+        resetAppSettings();
+    }
+    void cleanup() { LinkDatabase::closeAll(); }
+
+    void runModes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<Partner>>("partners");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<int>>("fetched");      // partners, from 1
+        QTest::addColumn<QList<bool>>("ticks");
+        QTest::addColumn<QString>("query");           // of Data1 after the run
+        QTest::addColumn<int>("remaining");           // partners in the re-read selection
+        QTest::addColumn<QString>("doneAfter");       // of every partner, after the run
+
+        QList<Partner> ten;
+        for (int i = 0; i < 10; ++i)
+            ten << Partner{"N", i % 2 ? "missing" : "found"};
+        QTest::newRow("All links from the fifth of ten")
+            << "Option2" << ten << 4 << QList<int>{5, 6, 7, 8, 9, 10}
+            << QList<bool>{true, false, true, false, true, false} << Queries::allLinks << 10
+            << "N N N N CC N CC N CC N";
+        QTest::newRow("Pending links")
+            << "Option3"
+            << QList<Partner>{{"P", "found"}, {"CC", "found"}, {"P", "missing"}, {"CM", "found"},
+                              {"P", "found"}, {"N", "found"}}
+            << 1 << QList<int>{1, 3, 5} << QList<bool>{true, false, true} << Queries::pendingLinks << 1
+            << "CC CC P CM CC N";
+        QTest::newRow("Notified links")
+            << "Option4" << QList<Partner>{{"CM", "missing"}, {"P", "found"}, {"CM", "found"}}
+            << 0 << QList<int>{1, 3} << QList<bool>{false, true} << Queries::notifiedLinks << 1
+            << "CM P CC";
+        QTest::newRow("last partner fails")
+            << "Option2" << QList<Partner>{{"N", "found"}, {"N", "/status/404"}, {"N", "/status/503"}}
+            << 0 << QList<int>{1, 2, 3} << QList<bool>{true, false, false} << Queries::allLinks << 3
+            << "CC P P";
+    }
+    void runModes()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QList<Partner>, partners);
+        QFETCH(int, start);
+        QFETCH(QList<int>, fetched);
+        QFETCH(QList<bool>, ticks);
+        QFETCH(QString, query);
+        QFETCH(int, remaining);
+        QFETCH(QString, doneAfter);
+        AppFixture app;
+        const QStringList pages = addPartners(app, partners);
+        CheckingWindow w(app);
+        unattended(w, w->findChild<QRadioButton *>(mode));
+        w->partners->moveTo(start);
+        w.gotoUrl();
+        QVERIFY(w.waitForRunEnd());
+        CheckingWindow::settle(300);
+
+        QStringList rows;
+        for (int index : fetched)
+            rows << pages.at(index - 1);
+        QCOMPARE(w.reportRows(), rows);
+        QCOMPARE(w.reportTicks(), ticks);
+        QCOMPARE(w.dialogs.messages(), QStringList{endMessage});
+        QVERIFY(w.modals.answered.isEmpty());
+        QCOMPARE(w->partners->query(), query);
+        QCOMPARE(w->partners->count(), remaining);
+        QCOMPARE(w->partners->position(), remaining - 1);
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: %1/%1").arg(remaining));
+        QStringList done;
+        for (const QVariantMap &row : app.rows("select done from links order by rowid"))
+            done << row.value("done").toString();
+        QCOMPARE(done.join(' '), doneAfter);
+        QCOMPARE(app.readFile("quillox.log").count("STATUS: No Mail sent!"), fetched.size());
+    }
+
+    // "This link" fetches one partner; its stop needs no dialog.
+    void thisLinkStopsWithoutDialog()
+    {
+        AppFixture app;
+        addPartners(app, {{"N", "/slow?ms=200&parts=30"}, {"N", "found"}});
+        CheckingWindow w(app);
+        unattended(w, w->Option1, false);
+        w.onStatus(QStringLiteral("Recieving response from host computer"), [&w] { w->cmdStop->click(); });
+        w.gotoUrl();
+        QVERIFY(w.waitForFetch());
+        CheckingWindow::settle(300);
+        QCOMPARE(runState().stopRequest, qint16(1));
+        QVERIFY(w.modals.answered.isEmpty());
+        QCOMPARE(w.statuses.last(), QStringLiteral("0 ; Request cancelled"));
+        QVERIFY(!w->cmdStop->isEnabled());
+        QCOMPARE(w->partners->position(), 0);
+        QVERIFY(w.dialogs.messages().isEmpty());
+    }
+
+    // The stop dialog during a download: every answer cancels the request; only
+    // "All URL's?" ends the run.
+    void stopDuringADownload_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<qint16>("stopRequest");
+        QTest::addColumn<bool>("runGoesOn");
+        QTest::newRow("This URL?") << 0 << qint16(1) << true;
+        QTest::newRow("All URL's?") << 1 << qint16(2) << false;
+        QTest::newRow("Cancel") << 2 << qint16(0) << true;
+    }
+    void stopDuringADownload()
+    {
+        QFETCH(int, button);
+        QFETCH(qint16, stopRequest);
+        QFETCH(bool, runGoesOn);
+        AppFixture app;
+        const QStringList pages = addPartners(app, {{"N", "/slow?ms=200&parts=30"}, {"N", "found"}, {"N", "found"}});
+        CheckingWindow w(app);
+        unattended(w, w->Option2);
+        qint16 answered = -1;
+        w.modals.add("frmStop", [button, &answered](QWidget *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("Command1(%1)").arg(button))->click();
+            answered = runState().stopRequest;
+        });
+        w.onStatus(QStringLiteral("Recieving response from host computer"), [&w] { w->cmdStop->click(); });
+        w.gotoUrl();
+        if (runGoesOn) {
+            QVERIFY(w.waitForRunEnd());
+        } else {
+            QVERIFY(QTest::qWaitFor([&w] { return !w->fetchInProgress() && w.modals.allAnswered(); }, 30000));
+            CheckingWindow::settle(500);
+        }
+        QCOMPARE(answered, stopRequest);
+        QCOMPARE(w.modals.answered, QStringList{"frmStop"});
+        QCOMPARE(w.statuses.contains(QStringLiteral("Link checking stopped....")), !runGoesOn);
+        QVERIFY(w.statuses.contains(QStringLiteral("0 ; Request cancelled")));
+        QCOMPARE(w.reportRows(), runGoesOn ? pages : pages.mid(0, 1));
+        const QList<bool> ticks = runGoesOn ? QList<bool>{false, true, true} : QList<bool>{false};
+        QCOMPARE(w.reportTicks(), ticks);
+        QCOMPARE(app.rows("select done from links").value(0).value("done").toString(), QStringLiteral("P"));
+        QCOMPARE(app.rows("select done from links").value(1).value("done").toString(),
+                 runGoesOn ? QStringLiteral("CC") : QStringLiteral("N"));
+        QCOMPARE(w.dialogs.messages().contains(endMessage), runGoesOn);
+    }
+
+    // "All URL's?" while the page is taken in chunks: the chunks do not reach the box,
+    // no check and no further fetch follow.
+    void stopTheRunDuringTheChunkLoop()
+    {
+        AppFixture app;
+        const QStringList pages = addPartners(app, {{"N", "found"}, {"N", "/big?size=400000"}, {"N", "found"}});
+        CheckingWindow w(app);
+        unattended(w, w->Option2, false);
+        w.modals.add("frmStop", ModalAnswerer::click("Command1(1)"));
+        // The second emptied status line is the first pass of the second page's chunks.
+        int emptied = 0;
+        QObject::connect(w->rtf, &QLineEdit::textChanged, &w.window(), [&](const QString &text) {
+            if (text.isEmpty() && ++emptied == 2)
+                QTimer::singleShot(0, &w.window(), [&w] { w->cmdStop->click(); });
+        });
+        w.gotoUrl();
+        QVERIFY(QTest::qWaitFor([&w] { return w.modals.allAnswered() && !w->fetchInProgress(); }, 30000));
+        CheckingWindow::settle(500);
+        QCOMPARE(runState().stopRequest, qint16(2));
+        // The box stays as the fetch start left it: no chunk of the stopped page in it.
+        QCOMPARE(w->text1->exactText(), QString());
+        QVERIFY(!w->cmdCheck->isEnabled());
+        QCOMPARE(w.reportRows(), pages.mid(0, 1));
+        QVERIFY(w.statuses.contains(QStringLiteral("Link checking stopped....")));
+        const QList<QVariantMap> rows = app.rows("select done, datechecked from links order by rowid");
+        QCOMPARE(rows.value(1).value("done").toString(), QStringLiteral("N"));
+        QVERIFY(rows.value(2).value("datechecked").isNull());
+        QVERIFY(w.dialogs.messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRuns)
+#include "test_runs.moc"
