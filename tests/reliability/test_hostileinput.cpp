@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "app/frmmain.h"
 #include "app/runstate.h"
 #include "appfixture.h"
+#include "checkingwindow.h"
 #include "app/codematch.h"
 #include "editor/frmlinks.h"
 #include "fetch/inet.h"
@@ -384,17 +386,40 @@ private slots:
         inet.Execute(server.url("/files/page.html"));
         QVERIFY(QTest::qWaitFor([&] { return !ends.isEmpty(); }, 60000));
         QCOMPARE(ends, QList<int>{complete ? Inet::ResponseCompleted : Inet::Error});
-        if (!complete) {
+        const QString decoded = complete ? decodePageText(body, contentType) : QString();
+        if (complete) {
+            QString text;
+            for (QString chunk = inet.GetChunk(8192); !chunk.isEmpty(); chunk = inet.GetChunk(8192)) {
+                QVERIFY(chunk.size() <= 8192);
+                text += chunk;
+            }
+            QCOMPARE(text, decoded);
+            QVERIFY(findCode(text, QStringLiteral("<A HREF=\"http://our.example/\">US</A>")) >= 0);
+        } else {
             QVERIFY2(inet.ResponseInfo().contains("16 MiB"), qPrintable(inet.ResponseInfo()));
-            return;
         }
-        QString text;
-        for (QString chunk = inet.GetChunk(8192); !chunk.isEmpty(); chunk = inet.GetChunk(8192)) {
-            QVERIFY(chunk.size() <= 8192);
-            text += chunk;
-        }
-        QCOMPARE(text, decodePageText(body, contentType));
-        QVERIFY(findCode(text, QStringLiteral("<A HREF=\"http://our.example/\">US</A>")) >= 0);
+
+        // The main window's fetch with Auto-Check Links: found, or pending when the
+        // page could not be had.
+        resetRunState();
+        resetAppSettings();
+        AppFixture app;
+        app.addPartner({{"page", server.url("/files/page.html")}, {"email", "partner@example.org"},
+                        {"code", "<a href=\"http://our.example/\">us</a>"}, {"done", "N"}});
+        appSettings().connectionTimeout = 60;
+        appSettings().logFoundLinks = appSettings().logUnfoundLinks = 1;
+        CheckingWindow w(app);
+        w->Check1->setChecked(true);
+        w->Check3->setChecked(true);
+        w.gotoUrl();
+        QVERIFY(w.waitForFetch(60000));
+        const QString done = app.rows("select done from links").value(0).value("done").toString();
+        QCOMPARE(done, complete ? QStringLiteral("CC") : QStringLiteral("P"));
+        if (complete)
+            QCOMPARE(w->text1->exactText(), decoded);
+        else
+            QVERIFY(w.statuses.contains(QStringLiteral("URL not found!")));
+        QVERIFY(w.dialogs.messages().isEmpty());
     }
 
     // Import files: every pair of lines becomes a partner, whatever the lines hold; the
