@@ -383,8 +383,10 @@ bool NewMessage::markPartner()
 {
     m_host.setStatus(QStringLiteral("Updating Database...."));
     QString error;
-    if (!m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error))
+    if (!m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error)) {
+        m_host.setStatus(error);
         return false;
+    }
     m_host.setStatus(QStringLiteral("Database updated...."));
     return true;
 }
@@ -413,10 +415,11 @@ void NewMessage::finishSending()
 {
     // Every step runs, whether the marking worked or not.
     m_host.setStatus(QStringLiteral("Updating Database...."));
+    // A mark the store refused is not reported as done: its reason stays visible.
     QString error;
-    m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error);
+    const bool marked = m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error);
     m_host.setStatus(QStringLiteral("Mail sent"));
-    m_host.setStatus(QStringLiteral("Database updated...."));
+    m_host.setStatus(marked ? QStringLiteral("Database updated....") : error);
     closeComposer();
 }
 

@@ -45,6 +45,43 @@ QList<Mailbox> mailboxesOf(InternetAddressList *list)
     return out;
 }
 
+// A comma or semicolon separates addresses, except inside a quoted name ("Smith, J."
+// <j@x.org>), a comment or the brackets around an address.
+QStringList splitAddressList(const QString &text)
+{
+    QStringList items;
+    QString item;
+    bool quoted = false;
+    int comment = 0;
+    bool bracketed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < text.size()) {
+            item += c;
+            item += text.at(++i);
+            continue;
+        }
+        if (c == QLatin1Char('"') && comment == 0)
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++comment;
+        else if (!quoted && c == QLatin1Char(')') && comment > 0)
+            --comment;
+        else if (!quoted && comment == 0 && c == QLatin1Char('<'))
+            bracketed = true;
+        else if (!quoted && comment == 0 && c == QLatin1Char('>'))
+            bracketed = false;
+        else if (!quoted && comment == 0 && !bracketed && (c == QLatin1Char(',') || c == QLatin1Char(';'))) {
+            items << item;
+            item.clear();
+            continue;
+        }
+        item += c;
+    }
+    items << item;
+    return items;
+}
+
 void addMailboxes(GMimeMessage *message, GMimeAddressType type, const QString &text)
 {
     for (const Mailbox &box : parseAddressList(text))
@@ -232,9 +269,8 @@ void initialiseMime()
 QList<Mailbox> parseAddressList(const QString &text)
 {
     QList<Mailbox> out;
-    static const QRegularExpression separators(QStringLiteral("[,;]"));
     const QString flat = QString::fromUtf8(headerText(text));
-    for (const QString &item : flat.split(separators, Qt::SkipEmptyParts)) {
+    for (const QString &item : splitAddressList(flat)) {
         if (item.trimmed().isEmpty())
             continue;
         InternetAddressList *list = internet_address_list_parse(nullptr, item.trimmed().toUtf8().constData());

@@ -22,23 +22,47 @@ QString connectionName(const QString &path)
     return QStringLiteral("links:") + QFileInfo(path).absoluteFilePath();
 }
 
-bool open(QSqlDatabase &db, const QString &path, bool readOnly)
+// How the file is opened: shared and writable; read-only when the file or its folder
+// cannot be written; and, in a folder where not even the write-ahead log's shared
+// memory file can be made, as a file that nobody changes while it is open.
+enum class Access { ReadWrite, ReadOnly, Immutable };
+
+struct OpenFailure
+{
+    QString reason;     // empty: the file is open
+    bool busy = false;  // another program holds the file
+};
+
+OpenFailure failureOf(const QSqlError &error)
+{
+    constexpr int sqliteBusy = 5;
+    constexpr int sqliteLocked = 6;
+    const int primary = error.nativeErrorCode().toInt() & 0xff;
+    return {error.text().isEmpty() ? QStringLiteral("The database cannot be opened.") : error.text(),
+            primary == sqliteBusy || primary == sqliteLocked};
+}
+
+OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
 {
     // mode=rw opens without creating a missing file; a URI keeps odd characters of the
     // path from being read as options.
+    static const char *const options[] = {"?mode=rw", "?mode=ro", "?mode=ro&immutable=1"};
     const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                        + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+                        + QLatin1String(options[int(access)]);
     db.setDatabaseName(uri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        return false;
+        return failureOf(db.lastError());
     QSqlQuery probe(db);
     // The first statement really touches the file: an unreadable or foreign file fails here.
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        const OpenFailure failure = failureOf(probe.lastError());
+        probe.finish();
         db.close();
-        return false;
+        return failure;
     }
-    if (!readOnly) {
+    probe.finish();
+    if (access == Access::ReadWrite) {
         probe.exec(QStringLiteral("pragma journal_mode=wal"));
         // In write-ahead mode a commit is on disk as soon as it returns, so a killed or
         // crashed program loses no mark; only a power cut may take back the last marks,
@@ -47,7 +71,7 @@ bool open(QSqlDatabase &db, const QString &path, bool readOnly)
         probe.exec(QStringLiteral("pragma synchronous=normal"));
     }
     registerPatternFunction(db);
-    return true;
+    return {};
 }
 
 }
@@ -66,11 +90,20 @@ QSqlDatabase connection(const QString &path)
         errors().insert(name, QStringLiteral("The file %1 does not exist.").arg(path));
         return db;
     }
-    if (open(db, path, false)) {
-        errors().remove(name);
-        return db;
+    // The reason of the writable open is the one worth telling. A file that another
+    // program holds is never read as unchanging.
+    QString why;
+    for (Access access : {Access::ReadWrite, Access::ReadOnly, Access::Immutable}) {
+        const OpenFailure failure = open(db, path, access);
+        if (failure.reason.isEmpty()) {
+            errors().remove(name);
+            return db;
+        }
+        if (why.isEmpty())
+            why = failure.reason;
+        if (failure.busy)
+            break;
     }
-    const QString why = db.lastError().text();
     errors().insert(name, why);
     return db;
 }

@@ -6,6 +6,8 @@
 // The link database file is opened shared and writable, never created by opening:
 // the install step creates it. Committed marks survive a crash (write-ahead log), and
 // another program holding the file makes Quillox wait briefly instead of failing.
+// A file that cannot be written (a read-only file or folder) is opened read-only, so
+// the partners still show and every write fails with the store's reason.
 namespace LinkDatabase {
 
 // The connection for a database file, opened on first use; invalid when the file is

@@ -58,11 +58,7 @@ QStringList kinds(const ScriptedDialogs &dialogs, const QString &kind)
 // The message boxes, without the one that tells of the unreachable password store.
 QStringList notices(const ScriptedDialogs &dialogs)
 {
-    QStringList out;
-    for (const QString &text : dialogs.messages())
-        if (!text.contains(QLatin1String("password store")))
-            out << text;
-    return out;
+    return dialogs.messagesBesideTheStore();
 }
 
 QList<bool> marksOf(const frmMain &window)

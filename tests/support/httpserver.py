@@ -17,10 +17,13 @@ speaks HTTPS. Scenarios by path:
   /huge?gzip=1          17 MiB of text, optionally gzip-encoded
   /headers              the request's header lines as the body
   /peer                 the client's port, to show that a connection was reused
+  /files/NAME           the file NAME of the --root folder, with the Content-Type held
+                        in NAME.type (text/html when there is none); 404 when missing
 """
 
 import argparse
 import gzip
+import os
 import http.server
 import socketserver
 import ssl
@@ -145,10 +148,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def serve_peer(self, args, query):
         self.send_body(200, str(self.client_address[1]).encode(), "text/plain")
 
+    def serve_files(self, args, query):
+        name = os.path.basename(args[0]) if args else ""
+        path = os.path.join(self.server.root or "", name)
+        if not name or not self.server.root or not os.path.isfile(path):
+            return self.send_body(404, b"no such file")
+        content_type = "text/html"
+        if os.path.isfile(path + ".type"):
+            with open(path + ".type", "rb") as f:
+                content_type = f.read().decode("latin-1").strip()
+        with open(path, "rb") as f:
+            self.send_body(200, f.read(), content_type)
+
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    root = None
 
     def handle_error(self, request, client_address):
         # Clients that hang up early (cancelled or timed-out requests) are expected.
@@ -160,8 +176,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--root")
     options = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
+    server.root = options.root
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(options.cert, options.key)

@@ -28,6 +28,8 @@ bool LocalHttpServer::start()
     QStringList arguments{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/httpserver.py")};
     if (!m_certFile.isEmpty())
         arguments << QStringLiteral("--cert") << m_certFile << QStringLiteral("--key") << m_keyFile;
+    if (!m_fileRoot.isEmpty())
+        arguments << QStringLiteral("--root") << m_fileRoot;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), arguments);
     if (!m_process.waitForStarted(startWaitMs)) {

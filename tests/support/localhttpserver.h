@@ -20,6 +20,8 @@ public:
     LocalHttpServer(const LocalHttpServer &) = delete;
     LocalHttpServer &operator=(const LocalHttpServer &) = delete;
 
+    // The folder that /files/NAME serves from; set before start().
+    void setFileRoot(const QString &folder) { m_fileRoot = folder; }
     // Starts the server and waits for its port; false (see error()) when it did not come up.
     bool start();
     int port() const { return m_port; }
@@ -40,6 +42,7 @@ public:
 private:
     QString m_certFile;
     QString m_keyFile;
+    QString m_fileRoot;
     QProcess m_process;
     int m_port = 0;
     QString m_error;

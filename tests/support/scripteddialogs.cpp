@@ -19,6 +19,15 @@ QStringList ScriptedDialogs::messages() const
     return out;
 }
 
+QStringList ScriptedDialogs::messagesBesideTheStore() const
+{
+    QStringList out;
+    for (const QString &text : messages())
+        if (!text.contains(QLatin1String("password store")))
+            out << text;
+    return out;
+}
+
 QMessageBox::StandardButton ScriptedDialogs::message(QWidget *, QMessageBox::Icon icon,
                                                      const QString &text,
                                                      QMessageBox::StandardButtons buttons)

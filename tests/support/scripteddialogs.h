@@ -32,6 +32,9 @@ public:
 
     QList<Asked> asked;
     QStringList messages() const;       // texts of the message boxes shown so far
+    // The same without the notice of a password store that the machine running the
+    // tests may lack.
+    QStringList messagesBesideTheStore() const;
     void clear() { asked.clear(); }
 
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "app/frmmain.h"
+
+// The main window after its startup, shown; null when the startup ended in a quit.
+inline std::unique_ptr<frmMain> startMainWindow()
+{
+    auto window = std::make_unique<frmMain>();
+    if (!window->startup())
+        return nullptr;
+    window->show();
+    return window;
+}
