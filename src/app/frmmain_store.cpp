@@ -11,6 +11,7 @@
 
 #include "app/appfolder.h"
 #include "app/clock.h"
+#include "app/dialogseam.h"
 #include "app/exacttextedit.h"
 #include "app/form1.h"
 #include "app/runstate.h"
@@ -36,6 +37,11 @@ void frmMain::bindPartners()
     partnerFields->bind(text5, QStringLiteral("name"));
     partnerFields->bind(Text2, QStringLiteral("code"));
     connect(partners, &Cursor::moved, this, &frmMain::partnersMoved);
+    // A code typed into the box that the store refuses (a read-only or locked file)
+    // is not dropped without a word.
+    connect(partnerFields, &FieldBinder::storeFailed, this, [this](const QString &reason) {
+        notice(this, QStringLiteral("Data error event hit err:") + reason, QMessageBox::Warning);
+    });
     Form1::composeMail = [this](QWidget *prompt) { NewMessage::openModal(*this, prompt); };
 }
 

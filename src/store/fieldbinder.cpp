@@ -87,6 +87,8 @@ bool FieldBinder::storeEdits()
     }
     const bool ok = storeWith({});
     discardEdits();
+    if (!ok)
+        emit storeFailed(m_cursor->lastError());
     return ok;
 }
 

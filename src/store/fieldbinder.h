@@ -44,6 +44,10 @@ public:
     // A command put this text into the box; it counts as an edit of the current row.
     void fill(QWidget *box, const QString &text);
 
+signals:
+    // The edits of the row being left could not be stored; reason is the store's.
+    void storeFailed(const QString &reason);
+
 private:
     struct Binding
     {

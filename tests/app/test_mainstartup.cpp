@@ -166,6 +166,23 @@ private slots:
                  QStringLiteral("kept"));
     }
 
+    void refusedCodeEditIsReported()
+    {
+        AppFixture app;
+        app.addPartners(2);
+        app.exec("create trigger refuse before update on links "
+                 "begin select raise(abort, 'no writes here'); end");
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        w->Text2->setFocus();
+        QTest::keyClicks(w->Text2, "typed");
+        QTest::mouseClick(w->Data1->nextButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY(dialogs.messages().first().startsWith(QStringLiteral("Data error event hit err:")));
+        QVERIFY(dialogs.messages().first().contains(QStringLiteral("no writes here")));
+        QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 2/2"));
+    }
+
     void refreshAfterANarrowedSelection()
     {
         AppFixture app;
