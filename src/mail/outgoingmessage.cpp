@@ -236,6 +236,33 @@ GMimeObject *renderEntity(const MimeEntity &entity)
     return object;
 }
 
+// True when a line of the part's text starts with the multipart delimiter.
+bool holdsDelimiter(GMimeObject *object, const QByteArray &boundary)
+{
+    char *text = g_mime_object_to_string(object, nullptr);
+    const QByteArray rendered(text);
+    g_free(text);
+    const QByteArray delimiter = "--" + boundary;
+    return rendered.startsWith(delimiter) || rendered.contains("\n" + delimiter);
+}
+
+// A part whose text holds a line with the boundary (a file that quotes it, by chance or
+// on purpose) would end early and let its rest be read as parts or headers of their
+// own. Such a part goes out in base64, whose alphabet has no "_" and no "-" run at a
+// line start, so it can never hold the delimiter. BinHex text has no "_" either.
+GMimeObject *renderPart(const MimeEntity &entity, const QByteArray &boundary)
+{
+    GMimeObject *object = renderEntity(entity);
+    const bool binHex = entity.transferEncoding.trimmed().compare(QLatin1String(encodingBinHex),
+                                                                  Qt::CaseInsensitive) == 0;
+    if (boundary.isEmpty() || binHex || !holdsDelimiter(object, boundary))
+        return object;
+    g_object_unref(object);
+    MimeEntity safe = entity;
+    safe.transferEncoding = QStringLiteral("base64");
+    return renderEntity(safe);
+}
+
 GMimeObject *renderBody(const OutgoingMessage &message)
 {
     if (message.parts.isEmpty())
@@ -249,10 +276,11 @@ GMimeObject *renderBody(const OutgoingMessage &message)
             g_mime_object_set_content_type_parameter(GMIME_OBJECT(multipart), headerText(p.name).constData(),
                                                      headerText(p.value).constData());
     }
-    if (!message.boundary.isEmpty())
-        g_mime_multipart_set_boundary(multipart, headerText(message.boundary).constData());
+    const QByteArray boundary = headerText(message.boundary);
+    if (!boundary.isEmpty())
+        g_mime_multipart_set_boundary(multipart, boundary.constData());
     for (const MimeEntity &part : message.parts) {
-        GMimeObject *child = renderEntity(part);
+        GMimeObject *child = renderPart(part, boundary);
         g_mime_multipart_add(multipart, child);
         g_object_unref(child);
     }
