@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 20) from
 # its seed corpus. A finding stops the run with the crashing input in build-fuzz/findings.
+# The mutations follow QUILLOX_FUZZ_SEED (default 1), so a short pass is the same on
+# every machine; long runs by hand take another seed, e.g. QUILLOX_FUZZ_SEED=$RANDOM.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -17,7 +19,7 @@ for source in tests/fuzz/fuzz_*.cpp; do
   mkdir -p "$work"
   echo "fuzzing ${name#fuzz_} for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
-      "build-fuzz/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+      "build-fuzz/tests/fuzz/$name" -max_total_time="$seconds" -seed="${QUILLOX_FUZZ_SEED:-1}" -timeout=10 -rss_limit_mb=4096 \
       -artifact_prefix=build-fuzz/findings/"${name#fuzz_}"- -print_final_stats=1 \
       "$work" "$corpus" > "build-fuzz/$name.log" 2>&1; then
     echo "FINDING in ${name#fuzz_}: see build-fuzz/$name.log"; tail -30 "build-fuzz/$name.log"; failed=1
