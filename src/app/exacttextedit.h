@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTimer>
+
+#include <optional>
 
 // A multi-line text box that hands back exactly the text it was given (CR LF, a lone LF
 // or a lone CR kept as they are) until the user edits it. Qt's text box keeps its own
@@ -12,6 +15,7 @@ class ExactTextEdit : public QPlainTextEdit
 
 public:
     explicit ExactTextEdit(QWidget *parent = nullptr);
+    ~ExactTextEdit() override;
 
     void setExactText(const QString &text);     // shown; counts as not edited
     QString exactText() const;
@@ -22,12 +26,30 @@ public:
     int displayPosition(int exactPosition) const;
     // Selects length characters of exactText() starting at exactPosition.
     void selectExact(int exactPosition, int length);
+    // The box's cursor, a selection made with selectExact() included.
+    QTextCursor textCursor() const;
+
+protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void doSetTextCursor(const QTextCursor &cursor) override;
 
 private:
     bool typedInto() const;
+    void applyPendingSelection() const;
 
     QString m_exact;
     bool m_filledByCommand = false;
     bool m_settingExact = false;
     bool m_replaced = false;    // the text was set some other way since setExactText()
+    // Setting the box's cursor scrolls it into view, which lays out every line above it:
+    // a selection waits until it is looked at, the user turns to the box, or a moment
+    // has passed, so a run checking many pages a second lays out none of them.
+    struct Selection
+    {
+        int start = 0;
+        int end = 0;
+    };
+    mutable std::optional<Selection> m_pendingSelection;
+    QTimer m_selectionDelay;
 };

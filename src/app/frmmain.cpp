@@ -312,6 +312,9 @@ void frmMain::styleControls()
     // Page source is read at length: a fixed font a size up from the captions.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(formFont().pointSize() + 1);
+    // Shaping every line of every page a run fetches costs more than the fetch; a
+    // fixed font shows plain page source alike without it.
+    fixed.setStyleStrategy(QFont::PreferNoShaping);
     text1->setFont(fixed);
     text1->setAccessibleName(QStringLiteral("Downloaded page"));
 
