@@ -6,3 +6,6 @@ inline constexpr const char *makerWebAddress = "https://www.quillox.example/";
 // The short text "Connect to Internet" downloads from the maker's site to show that the
 // connection works.
 inline constexpr const char *connectTestAddress = "https://www.quillox.example/online.txt";
+
+// The product's download page, named in the tagline of every notification.
+inline constexpr const char *downloadPageAddress = "https://www.quillox.example/quillox/";

@@ -1,11 +1,11 @@
 #include "mail/notification.h"
 
 #include "app/clock.h"
+#include "app/makersite.h"
 
 namespace {
 const QString lineBreak = QStringLiteral("\r\n");
-// The product's download page.
-const QString downloadPage = QStringLiteral("http://www.quillox.com/quillox/");
+const QString downloadPage = QString::fromLatin1(downloadPageAddress);
 }
 
 QString notificationBody(const QString &header, const QString &code, const QString &footer,

@@ -28,7 +28,7 @@ namespace {
 const QString header = QStringLiteral("Hello,\r\n\r\nplease put our link back:");
 const QString footer = QStringLiteral("Thanks,\r\nThe webmaster");
 const QString code1 = QStringLiteral("<a href=\"http://our.example/\">Our site</a>");
-const QString tagline = QStringLiteral("\nThis link was checked by Quillox. Get your FREE copy at\n http://www.quillox.com/quillox/");
+const QString tagline = QStringLiteral("\nThis link was checked by Quillox. Get your FREE copy at\n https://www.quillox.example/quillox/");
 const QString hostNotFoundText = QStringLiteral(
     "Remote Mail Host could not be found. Please make sure your settings are correct within the OPTIONS menu.");
 
