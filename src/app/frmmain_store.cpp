@@ -3,7 +3,6 @@
 // a partner with a verdict.
 #include "app/frmmain.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -17,6 +16,8 @@
 #include "app/runstate.h"
 #include "editor/frmlinks.h"
 #include "editor/frmmail.h"
+#include "editor/windowtools.h"
+#include "log/logcommands.h"
 #include "mail/newmessage.h"
 #include "settings/appsettings.h"
 #include "settings/settingsio.h"
@@ -68,12 +69,8 @@ bool frmMain::startup()
 
 void frmMain::showLoggingMarks()
 {
-    const LoggingMarks marks = loggingMarksOf(appSettings());
-    mnuunfound->setChecked(marks.unfoundLinks);
-    mnuFound->setChecked(marks.foundLinks);
-    mnuMailstatus->setChecked(marks.mailStatus);
-    mnuDatestamp->setChecked(marks.dateStamp);
-    mnuTimestamp->setChecked(marks.timeStamp);
+    showLoggingOptionMarks({mnuunfound, mnuFound, mnuMailstatus, mnuDatestamp, mnuTimestamp},
+                           appSettings());
 }
 
 void frmMain::setRecordCaption()
@@ -100,8 +97,7 @@ void frmMain::partnersMoved()
     rtf->clear();
     ProgressBar1->setValue(0);
     if (partners->count() == 0) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        setNormalPointer();
         return;
     }
     setRecordCaption();
