@@ -3,10 +3,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/updatethrottle.h"
+
 namespace {
 
 // About one picture of the window's repaint rate.
-constexpr int selectionDelayMs = 40;
+constexpr int displayIntervalMs = 40;
 
 // The shown text: every CR LF, lone CR and lone LF is one line break of the box.
 QString shownText(const QString &exact)
@@ -21,17 +23,17 @@ QString shownText(const QString &exact)
 
 ExactTextEdit::ExactTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_display(new UpdateThrottle(displayIntervalMs, [this] { showPending(); }, this))
 {
-    // Text put in with setPlainText() or clear() is what the box holds from then on.
+    // Text put in with setPlainText() or clear() is what the box holds from then on;
+    // a text or selection waiting to be shown is void.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
-        // A selection made in the text before is void.
+        if (m_settingExact)
+            return;
+        m_replaced = true;
+        m_textPending = false;
         m_pendingSelection.reset();
-        if (!m_settingExact)
-            m_replaced = true;
     });
-    m_selectionDelay.setSingleShot(true);
-    m_selectionDelay.setInterval(selectionDelayMs);
-    connect(&m_selectionDelay, &QTimer::timeout, this, [this] { applyPendingSelection(); });
 }
 
 // The document goes after this part of the box: its last change must not reach it.
@@ -44,11 +46,30 @@ void ExactTextEdit::setExactText(const QString &text)
 {
     m_exact = text;
     m_filledByCommand = false;
-    m_settingExact = true;
-    setPlainText(shownText(text));
-    m_settingExact = false;
     m_replaced = false;
     document()->setModified(false);
+    m_pendingSelection.reset();
+    m_textPending = true;
+    m_display->request();
+}
+
+void ExactTextEdit::showExactText()
+{
+    if (!m_textPending)
+        return;
+    m_textPending = false;
+    m_settingExact = true;
+    setPlainText(shownText(m_exact));
+    m_settingExact = false;
+    document()->setModified(false);
+}
+
+void ExactTextEdit::showPending() const
+{
+    auto *self = const_cast<ExactTextEdit *>(this);
+    self->m_display->cancel();
+    self->showExactText();
+    self->applyPendingSelection();
 }
 
 bool ExactTextEdit::typedInto() const
@@ -93,17 +114,34 @@ void ExactTextEdit::selectExact(int exactPosition, int length)
     const int start = displayPosition(exactPosition);
     const int end = displayPosition(exactPosition + length);
     m_pendingSelection = Selection{start, end};
-    if (!m_selectionDelay.isActive())
-        m_selectionDelay.start();
+    m_display->request();
+}
+
+QString ExactTextEdit::toPlainText() const
+{
+    showPending();
+    return QPlainTextEdit::toPlainText();
 }
 
 QTextCursor ExactTextEdit::textCursor() const
 {
-    applyPendingSelection();
+    showPending();
     return QPlainTextEdit::textCursor();
 }
 
-void ExactTextEdit::applyPendingSelection() const
+void ExactTextEdit::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode)
+{
+    showPending();
+    QPlainTextEdit::moveCursor(operation, mode);
+}
+
+void ExactTextEdit::selectAll()
+{
+    showPending();
+    QPlainTextEdit::selectAll();
+}
+
+void ExactTextEdit::applyPendingSelection()
 {
     if (!m_pendingSelection)
         return;
@@ -111,7 +149,7 @@ void ExactTextEdit::applyPendingSelection() const
     cursor.setPosition(m_pendingSelection->start);
     cursor.setPosition(m_pendingSelection->end, QTextCursor::KeepAnchor);
     m_pendingSelection.reset();
-    const_cast<ExactTextEdit *>(this)->QPlainTextEdit::doSetTextCursor(cursor);
+    QPlainTextEdit::doSetTextCursor(cursor);
 }
 
 void ExactTextEdit::doSetTextCursor(const QTextCursor &cursor)
@@ -120,17 +158,19 @@ void ExactTextEdit::doSetTextCursor(const QTextCursor &cursor)
     QPlainTextEdit::doSetTextCursor(cursor);
 }
 
-// Whatever the user does in the box starts from the selection.
+// Whatever the user does in the box starts from the text and selection given last.
 bool ExactTextEdit::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::Show:
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
     case QEvent::InputMethodQuery:
     case QEvent::ContextMenu:
     case QEvent::Wheel:
-        applyPendingSelection();
+        showPending();
         break;
     default:
         break;
@@ -144,8 +184,9 @@ bool ExactTextEdit::viewportEvent(QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::ContextMenu:
+    case QEvent::DragEnter:
     case QEvent::Drop:
-        applyPendingSelection();
+        showPending();
         break;
     default:
         break;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <optional>
 
@@ -9,6 +8,8 @@
 // or a lone CR kept as they are) until the user edits it. Qt's text box keeps its own
 // line breaks, so the exact text is kept beside it; text the user types gets CR LF line
 // breaks, as partners' pages and the database expect.
+class UpdateThrottle;
+
 class ExactTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     explicit ExactTextEdit(QWidget *parent = nullptr);
     ~ExactTextEdit() override;
 
-    void setExactText(const QString &text);     // shown; counts as not edited
+    void setExactText(const QString &text);     // shown soon; counts as not edited
     QString exactText() const;
     bool isUserModified() const;
     void setUserModified(bool modified);        // a command that fills the box counts as an edit
@@ -26,8 +27,15 @@ public:
     int displayPosition(int exactPosition) const;
     // Selects length characters of exactText() starting at exactPosition.
     void selectExact(int exactPosition, int length);
-    // The box's cursor, a selection made with selectExact() included.
+    // The box's text, cursor and cursor moves, with a text and selection given above
+    // shown first.
+    QString toPlainText() const;
     QTextCursor textCursor() const;
+    void moveCursor(QTextCursor::MoveOperation operation,
+                    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+    void selectAll();
+    // Shows what setExactText() and selectExact() gave now rather than soon.
+    void showPending() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -36,20 +44,23 @@ protected:
 
 private:
     bool typedInto() const;
-    void applyPendingSelection() const;
+    void showExactText();
+    void applyPendingSelection();
 
     QString m_exact;
     bool m_filledByCommand = false;
     bool m_settingExact = false;
     bool m_replaced = false;    // the text was set some other way since setExactText()
-    // Setting the box's cursor scrolls it into view, which lays out every line above it:
-    // a selection waits until it is looked at, the user turns to the box, or a moment
-    // has passed, so a run checking many pages a second lays out none of them.
+    // Putting a text into the box lays out its lines, and setting the box's cursor
+    // scrolls it into view, which lays out every line above it. Both wait until the
+    // box is looked at, the user turns to it, or a moment has passed, so a run checking
+    // many pages a second lays out only the pages that are on screen long enough to see.
+    bool m_textPending = false;
     struct Selection
     {
         int start = 0;
         int end = 0;
     };
-    mutable std::optional<Selection> m_pendingSelection;
-    QTimer m_selectionDelay;
+    std::optional<Selection> m_pendingSelection;
+    UpdateThrottle *m_display;
 };

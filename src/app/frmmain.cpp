@@ -168,6 +168,7 @@ frmMain::frmMain(QWidget *parent)
     connectMenus();
     bindPartners();
     new PaintThrottle(this, 40);
+    buildStatusLine();
     buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.
     resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());

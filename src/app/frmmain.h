@@ -24,6 +24,7 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 class RecordNavigator;
+class UpdateThrottle;
 
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
@@ -78,6 +79,9 @@ public:
     bool isEnding() const { return m_ending; }
     // A fetch was started and its outcome (page, failure or time-out) has not come yet.
     bool fetchInProgress() const { return m_awaitingOutcome; }
+    // The status line's latest text. While texts follow each other faster than the eye
+    // can read, the line shows the latest a moment later.
+    QString statusText() const { return m_statusText; }
 
     // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
     // tests put an address on 127.0.0.1 here.
@@ -158,6 +162,11 @@ public:
     QAction *mnuUs = nullptr;
     QAction *mnuHelp = nullptr;
 
+signals:
+    // Every text the status line is given, in order, also those it shows too briefly
+    // to be seen.
+    void statusTextChanged(const QString &text);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -210,6 +219,7 @@ private:
     void startTimer1();
     void showHourglass();
     void showArrow();
+    void buildStatusLine();
     void setStatusText(const QString &text);
 
     // The code check and its verdicts.
@@ -255,4 +265,7 @@ private:
     quint64 m_fetchNumber = 0;
     bool m_awaitingOutcome = false;
     bool m_hourglass = false;
+    QString m_statusText;
+    UpdateThrottle *m_statusDisplay = nullptr;
+    bool m_showingStatus = false;
 };

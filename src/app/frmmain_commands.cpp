@@ -44,7 +44,7 @@ void viewPageInBrowser(frmMain &window)
 {
     const BrowserAddress address = browserAddress(window.text3->text());
     if (!address.refusal.isEmpty()) {
-        window.rtf->setText(address.refusal);
+        window.setStatus(address.refusal);
         return;
     }
     // Nothing is reported when the desktop cannot open it.
@@ -95,7 +95,7 @@ void frmMain::command6Clicked(int index)
         viewPageInBrowser(*this);
         break;
     case 2:
-        rtf->clear();
+        setStatusText(QString());
         mnuGotoUrlClicked();
         break;
     case 3:
@@ -140,7 +140,7 @@ void frmMain::command8Clicked()
         notice(this, QStringLiteral("Still Executing last request......"), QMessageBox::Warning);
     }
     Inet1->setRequestTimeout(appSettings().connectionTimeout);
-    rtf->clear();
+    setStatusText(QString());
     setNormalPointer();
     runState().connectInProgress = 0;
 }

@@ -17,6 +17,7 @@
 #include "app/exacttextedit.h"
 #include "app/form2.h"
 #include "app/runstate.h"
+#include "app/updatethrottle.h"
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
 #include "log/checklog.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr int chunkSize = 8192;
 // A connection timeout of 0 would time out at once; it stands for "wait long".
 constexpr qint16 replacementTimeout = 1000;
+// About one picture of the window's repaint rate.
+constexpr int statusIntervalMs = 40;
 
 void letEventsRun()
 {
@@ -41,9 +44,32 @@ void frmMain::buildTransfer()
     connect(Inet1, &Inet::StateChanged, this, &frmMain::inetStateChanged);
 }
 
+void frmMain::buildStatusLine()
+{
+    m_statusDisplay = new UpdateThrottle(statusIntervalMs, [this] {
+        m_showingStatus = true;
+        rtf->setText(m_statusText);
+        m_showingStatus = false;
+    }, this);
+    // A text put into the line directly replaces one still waiting to be shown.
+    connect(rtf, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_showingStatus)
+            return;
+        m_statusDisplay->cancel();
+        if (text != m_statusText) {
+            m_statusText = text;
+            emit statusTextChanged(text);
+        }
+    });
+}
+
 void frmMain::setStatusText(const QString &text)
 {
-    rtf->setText(text);
+    if (text != m_statusText) {
+        m_statusText = text;
+        emit statusTextChanged(text);
+    }
+    m_statusDisplay->request();
 }
 
 // The mouse pointer of the fetch and the check; at most one hourglass of our own.

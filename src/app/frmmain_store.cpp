@@ -90,11 +90,11 @@ void frmMain::partnersMoved()
     if (partners->atEnd() && partners->count() > 0 && !partners->isAdding()) {
         if (partners->moveLast()) {
             runState().endOfSetReached = 1;
-            rtf->clear();
+            setStatusText(QString());
         }
     }
     cmdCheck->setEnabled(false);
-    rtf->clear();
+    setStatusText(QString());
     ProgressBar1->setValue(0);
     if (partners->count() == 0) {
         setNormalPointer();
@@ -120,7 +120,7 @@ bool frmMain::markPartner(const QString &done, const QString &separator)
     QString error;
     const bool ok = markPartner(partners->currentRowId(), done,
                                 checkDateText(when) + separator + checkTimeText(when), &error);
-    rtf->setText(ok ? QStringLiteral("Database updated....") : error);
+    setStatusText(ok ? QStringLiteral("Database updated....") : error);
     return ok;
 }
 
@@ -152,7 +152,7 @@ bool frmMain::markPartner(qint64 row, const QString &done, const QString &datech
 
 void frmMain::setStatus(const QString &text)
 {
-    rtf->setText(text);
+    setStatusText(text);
 }
 
 void frmMain::composerClosed()

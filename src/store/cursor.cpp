@@ -174,11 +174,35 @@ void Cursor::loadCurrent() const
     m_currentLoaded = id;
     if (id < 0)
         return;
-    QSqlQuery q(LinkDatabase::connection(m_database));
-    q.prepare(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)));
-    q.addBindValue(id);
-    if (q.exec() && q.next())
-        m_current = q.record();
+    QSqlQuery *q = statement(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)), nullptr);
+    if (!q)
+        return;
+    q->addBindValue(id);
+    if (q->exec() && q->next())
+        m_current = q->record();
+    // A statement left open would hold its read of the file.
+    q->finish();
+}
+
+// The statements run for every row (a read, a mark) are prepared once per connection:
+// preparing one costs more than running it.
+QSqlQuery *Cursor::statement(const QString &sql, QString *error) const
+{
+    const QSqlDatabase db = LinkDatabase::connection(m_database);
+    if (m_statementsGeneration != LinkDatabase::generation()) {
+        m_statements.clear();
+        m_statementsGeneration = LinkDatabase::generation();
+    }
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return &it.value();
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return nullptr;
+    }
+    return &m_statements.insert(sql, std::move(q)).value();
 }
 
 QString Cursor::field(const QString &name) const
@@ -296,15 +320,21 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
             return fail(QStringLiteral("Item not found in this collection: %1").arg(it.key()));
         sets << quotedName(it.key()) + QStringLiteral(" = ?");
     }
-    QSqlQuery q(LinkDatabase::connection(m_database));
-    if (!q.prepare(QStringLiteral("update %1 set %2 where rowid = ?")
-                       .arg(quotedName(m_table), sets.join(QLatin1Char(',')))))
-        return fail(q.lastError().text());
+    QString error;
+    QSqlQuery *q = statement(QStringLiteral("update %1 set %2 where rowid = ?")
+                                 .arg(quotedName(m_table), sets.join(QLatin1Char(','))),
+                             &error);
+    if (!q)
+        return fail(error);
     for (const QVariant &v : fields)
-        q.addBindValue(v);
-    q.addBindValue(rowId);
-    if (!q.exec())
-        return fail(q.lastError().text());
+        q->addBindValue(v);
+    q->addBindValue(rowId);
+    const bool stored = q->exec();
+    if (!stored)
+        error = q->lastError().text();
+    q->finish();
+    if (!stored)
+        return fail(error);
     m_lastModified = rowId;
     m_currentLoaded = -1;
     return true;

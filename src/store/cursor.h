@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -98,6 +100,10 @@ private:
     QVariantMap m_buffer;           // fields set since edit()/addNew()
     qint64 m_lastModified = -1;
     QStringList m_columns;
+    QSqlQuery *statement(const QString &sql, QString *error) const;
+
+    mutable QHash<QString, QSqlQuery> m_statements;
+    mutable quint64 m_statementsGeneration = 0;
     mutable QSqlRecord m_current;
     mutable qint64 m_currentLoaded = -1;
     QString m_error;

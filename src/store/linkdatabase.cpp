@@ -17,6 +17,12 @@ QHash<QString, QString> &errors()
     return map;
 }
 
+quint64 &generationCounter()
+{
+    static quint64 counter = 0;
+    return counter;
+}
+
 QString connectionName(const QString &path)
 {
     return QStringLiteral("links:") + QFileInfo(path).absoluteFilePath();
@@ -92,6 +98,7 @@ QSqlDatabase connection(const QString &path)
     }
     // The reason of the writable open is the one worth telling. A file that another
     // program holds is never read as unchanging.
+    ++generationCounter();
     QString why;
     for (Access access : {Access::ReadWrite, Access::ReadOnly, Access::Immutable}) {
         const OpenFailure failure = open(db, path, access);
@@ -125,6 +132,12 @@ void closeAll()
         QSqlDatabase::removeDatabase(name);
     }
     errors().clear();
+    ++generationCounter();
+}
+
+quint64 generation()
+{
+    return generationCounter();
 }
 
 }

@@ -20,4 +20,8 @@ QString openError(const QString &path);
 // Closes every connection (tests, and before the program ends).
 void closeAll();
 
+// Changes whenever a connection is opened or all are closed: statements prepared on a
+// connection are kept only while it holds.
+quint64 generation();
+
 }

@@ -206,7 +206,7 @@ private slots:
             if (asked.kind == QLatin1String("url"))
                 urls << QString::fromLatin1(QUrl(asked.text).toEncoded());
         QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
-        QCOMPARE(m_window->rtf->text(), status);
+        QTRY_COMPARE(m_window->rtf->text(), status);
         QCOMPARE(m_dialogs->messages(), QStringList());
     }
 
@@ -217,7 +217,7 @@ private slots:
         QTest::mouseClick(m_window->Command6[1], Qt::LeftButton);
         QCOMPARE(kinds(*m_dialogs, "url"), QStringList{"http://127.0.0.1/p1.html"});
         QCOMPARE(m_dialogs->messages(), QStringList());
-        QCOMPARE(m_window->rtf->text(), QString());
+        QTRY_COMPARE(m_window->rtf->text(), QString());
     }
 
     // --- "&Edit field" and the editors ---
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(m_window->Inet1->RequestTimeout(), 45);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(runState().connectInProgress, qint16(0));
-        QCOMPARE(m_window->rtf->text(), QString());
+        QTRY_COMPARE(m_window->rtf->text(), QString());
         QVERIFY(m_window->Command1->isEnabled());
     }
 

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(runState().endOfSetReached, qint16(1));
         QCOMPARE(w->partners->position(), 1);
         QCOMPARE(w->Data1->caption(), QStringLiteral("Record: 2/2"));
-        QCOMPARE(w->rtf->text(), QString());
+        QTRY_COMPARE(w->rtf->text(), QString());
         QVERIFY(!w->cmdCheck->isEnabled());
     }
 
@@ -230,7 +230,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = start(app);
         QVERIFY(w->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
-        QCOMPARE(w->rtf->text(), QStringLiteral("Database updated...."));
+        QTRY_COMPARE(w->rtf->text(), QStringLiteral("Database updated...."));
         const QVariantMap row = app.rows("select done, datechecked from links where rowid=1").value(0);
         QCOMPARE(row.value("done").toString(), QStringLiteral("CC"));
         QCOMPARE(row.value("datechecked").toString().size(), 21);

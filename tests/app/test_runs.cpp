@@ -227,7 +227,7 @@ private slots:
         w.modals.add("frmStop", ModalAnswerer::click("Command1(1)"));
         // The second emptied status line is the first pass of the second page's chunks.
         int emptied = 0;
-        QObject::connect(w->rtf, &QLineEdit::textChanged, &w.window(), [&](const QString &text) {
+        QObject::connect(&w.window(), &frmMain::statusTextChanged, &w.window(), [&](const QString &text) {
             if (text.isEmpty() && ++emptied == 2)
                 QTimer::singleShot(0, &w.window(), [&w] { w->cmdStop->click(); });
         });

@@ -91,9 +91,9 @@ private slots:
         QCOMPARE(window->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")), marked);
         QVERIFY2(waited.elapsed() >= 1500, qPrintable(QString::number(waited.elapsed())));
         if (marked) {
-            QCOMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
+            QTRY_COMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
         } else {
-            QVERIFY2(window->rtf->text().contains("locked"), qPrintable(window->rtf->text()));
+            QTRY_VERIFY2(window->rtf->text().contains("locked"), qPrintable(window->rtf->text()));
         }
         QVERIFY(holder.waitForEnd());
         // The other program's change and ours are both kept, or only the other one.
@@ -103,7 +103,7 @@ private slots:
 
         // Once the file is free the next mark works.
         QVERIFY(window->markPartner(QStringLiteral("P"), QStringLiteral(" ; ")));
-        QCOMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
+        QTRY_COMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
         QCOMPARE(doneOf(app, 1), QStringLiteral("P"));
         QVERIFY(dialogs.messages().filter("locked").isEmpty());    // no message box, ever
     }
@@ -134,7 +134,7 @@ private slots:
         composer->findChild<QPushButton *>("Send")->click();
         QVERIFY(server.waitForMessages(1, 30000));
         QVERIFY(QTest::qWaitFor([] { return NewMessage::current() == nullptr; }, 30000));
-        QVERIFY2(window->rtf->text().contains("locked"), qPrintable(window->rtf->text()));
+        QTRY_VERIFY2(window->rtf->text().contains("locked"), qPrintable(window->rtf->text()));
         QCOMPARE(doneOf(app, 1), QStringLiteral("N"));
     }
 };

@@ -232,7 +232,7 @@ private slots:
 
         setClock([] { return QDateTime(QDate(2001, 3, 14), QTime(10, 22, 5)); });
         QVERIFY(window->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
-        QCOMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
+        QTRY_COMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
         QCOMPARE(partnerRows(app).first(),
                  QStringLiteral("<null>|<null>|<null>|<null>|CC|03-14-2001 ; 10:22:05"));
         QCOMPARE(partnerRows(app).mid(1), before.mid(1));
@@ -554,8 +554,9 @@ private slots:
             QCOMPARE(window->text4->text(), QStringLiteral("p2@example.com"));
 
             QVERIFY(!window->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
-            QVERIFY2(window->rtf->text().contains("readonly", Qt::CaseInsensitive),
-                     qPrintable(window->rtf->text()));
+            // The status line shows the latest text within a moment.
+            QTRY_VERIFY2(window->rtf->text().contains("readonly", Qt::CaseInsensitive),
+                         qPrintable(window->rtf->text()));
 
             QVERIFY(!SaveSettings(window.get(), {}));
             const QStringList messages = dialogs.messagesBesideTheStore();
@@ -566,7 +567,7 @@ private slots:
             run.pendingFound = 1;
             QVERIFY(!writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
                                       [&window](const QString &text) { window->setStatus(text); }));
-            QCOMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
+            QTRY_COMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
             window.reset();
             LinkDatabase::closeAll();
         }
@@ -614,13 +615,13 @@ private slots:
             filler.close();
 
             QVERIFY(!window->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
-            QVERIFY2(window->rtf->text().contains("full", Qt::CaseInsensitive), qPrintable(window->rtf->text()));
+            QTRY_VERIFY2(window->rtf->text().contains("full", Qt::CaseInsensitive), qPrintable(window->rtf->text()));
 
             RunState run;
             run.pendingFound = 1;
             QVERIFY(!writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
                                       [&window](const QString &text) { window->setStatus(text); }));
-            QCOMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
+            QTRY_COMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
 
             appSettings().senderName = QStringLiteral("Changed Name");
             QVERIFY(!SaveSettings(window.get(), {}));
@@ -634,7 +635,7 @@ private slots:
 
             QVERIFY(QFile::remove(app.path("filler")));
             QVERIFY(window->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
-            QCOMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
+            QTRY_COMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
             window.reset();
             LinkDatabase::closeAll();
         }

@@ -76,7 +76,7 @@ CheckingWindow::CheckingWindow(const AppFixture &app)
     // What startup asked (the password store, say) is not what these tests look at.
     dialogs.clear();
     m_window->show();
-    QObject::connect(m_window->rtf, &QLineEdit::textChanged, m_window.get(), [this](const QString &text) {
+    QObject::connect(m_window.get(), &frmMain::statusTextChanged, m_window.get(), [this](const QString &text) {
         statuses << text;
         if (m_action && text == m_trigger) {
             auto action = std::move(m_action);

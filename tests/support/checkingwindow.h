@@ -74,7 +74,7 @@ public:
 
     ScriptedDialogs dialogs;
     ModalAnswerer modals;
-    QStringList statuses;       // every change of the status line, in order
+    QStringList statuses;       // every text the status line was given, in order
     QList<int> progressValues;  // every change of the progress bar
 
 private:
