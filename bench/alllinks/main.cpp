@@ -83,7 +83,15 @@ RunResult allLinksRun(const QStringList &urls)
     clock.start();
     watch.start();
     QTimer::singleShot(0, &window, [&window] { window.Command6[2]->click(); });
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
     loop.exec();
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    auto micros = [](const timeval &t) { return t.tv_sec * 1e6 + t.tv_usec; };
+    std::printf("  window thread busy %.0f us per page of %.0f us\n",
+                (micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime)) / urls.size(),
+                clock.nsecsElapsed() / 1e3 / urls.size());
     RunResult result;
     result.pagesPerSecond = urls.size() / (clock.nsecsElapsed() / 1e9);
     result.cleared = app.rows(QStringLiteral("select count(*) as n from links where done='CC'")).value(0).value("n").toInt();

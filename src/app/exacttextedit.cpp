@@ -66,6 +66,10 @@ void ExactTextEdit::showExactText()
 
 void ExactTextEdit::showPending() const
 {
+    // Putting the text in lets the box's own signals and queries run; they see the
+    // box as it is.
+    if (m_settingExact)
+        return;
     auto *self = const_cast<ExactTextEdit *>(this);
     self->m_display->cancel();
     self->showExactText();
@@ -81,7 +85,8 @@ QString ExactTextEdit::exactText() const
 {
     if (!typedInto())
         return m_exact;
-    QString typed = toPlainText();
+    // Typing into the box, or replacing its text, left nothing waiting to be shown.
+    QString typed = QPlainTextEdit::toPlainText();
     typed.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return typed;
 }
@@ -111,9 +116,7 @@ int ExactTextEdit::displayPosition(int exactPosition) const
 
 void ExactTextEdit::selectExact(int exactPosition, int length)
 {
-    const int start = displayPosition(exactPosition);
-    const int end = displayPosition(exactPosition + length);
-    m_pendingSelection = Selection{start, end};
+    m_pendingSelection = Selection{exactPosition, exactPosition + length};
     m_display->request();
 }
 
@@ -145,10 +148,11 @@ void ExactTextEdit::applyPendingSelection()
 {
     if (!m_pendingSelection)
         return;
-    QTextCursor cursor(document());
-    cursor.setPosition(m_pendingSelection->start);
-    cursor.setPosition(m_pendingSelection->end, QTextCursor::KeepAnchor);
+    const Selection selection = *m_pendingSelection;
     m_pendingSelection.reset();
+    QTextCursor cursor(document());
+    cursor.setPosition(displayPosition(selection.start));
+    cursor.setPosition(displayPosition(selection.end), QTextCursor::KeepAnchor);
     QPlainTextEdit::doSetTextCursor(cursor);
 }
 
@@ -167,7 +171,6 @@ bool ExactTextEdit::event(QEvent *event)
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
-    case QEvent::InputMethodQuery:
     case QEvent::ContextMenu:
     case QEvent::Wheel:
         showPending();

@@ -56,7 +56,7 @@ private:
     // box is looked at, the user turns to it, or a moment has passed, so a run checking
     // many pages a second lays out only the pages that are on screen long enough to see.
     bool m_textPending = false;
-    struct Selection
+    struct Selection    // positions in exactText()
     {
         int start = 0;
         int end = 0;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include <pthread.h>
+
 #include "fetch/pagetext.h"
 
 namespace {
@@ -87,6 +89,8 @@ InetWorker::InetWorker(StateSink stateSink, DoneSink doneSink)
     initCurlOnce();
     m_multi = curl_multi_init();
     m_thread = std::thread([this] { run(); });
+    // Named for the debugger, top and the profiler.
+    pthread_setname_np(m_thread.native_handle(), "quillox-fetch");
 }
 
 InetWorker::~InetWorker()

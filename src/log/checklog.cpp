@@ -11,8 +11,8 @@ namespace {
 
 const QString separatorLine(78, QLatin1Char('*'));
 
-// Writes one line at a time straight to the file, so that a full disk stops the entry
-// at the first line that does not fit and everything before it is already on disk.
+// Collects the lines of one entry and writes them with one write straight to the file:
+// a full disk stops the entry where the room ends, and everything before it is on disk.
 class LogAppender
 {
 public:
@@ -21,18 +21,19 @@ public:
         m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
 
-    bool ok() const { return m_ok; }
-
     void line(const QString &text)
     {
-        if (!m_ok)
-            return;
-        const QByteArray bytes = encodeLocalText(text + QStringLiteral("\r\n"));
-        m_ok = m_file.write(bytes) == bytes.size();
+        m_entry += encodeLocalText(text + QStringLiteral("\r\n"));
+    }
+
+    bool write()
+    {
+        return m_ok && m_file.write(m_entry) == m_entry.size();
     }
 
 private:
     QFile m_file;
+    QByteArray m_entry;
     bool m_ok = false;
 };
 
@@ -111,7 +112,7 @@ bool WriteCheckLog(const RunState &run, const AppSettings &options, const QStrin
     if (wantsMailStatus(options))
         writeMailStatus(log, run, options, page, email, clock);
     log.line(separatorLine);
-    return log.ok();
+    return log.write();
 }
 
 bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page,

@@ -1,6 +1,5 @@
 #include "store/recordnavigator.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +9,8 @@
 #include "store/cursor.h"
 
 namespace {
+
+constexpr int buttonWidth = 16;
 
 // A small triangle pointing left or right, with a bar at its tip for first and last.
 QIcon arrowIcon(bool right, bool bar)
@@ -39,13 +40,12 @@ QToolButton *navigatorButton(QWidget *parent, Qt::ArrowType arrow, const QString
     auto *button = new QToolButton(parent);
     button->setIcon(arrowIcon(arrow == Qt::RightArrow, bar));
     button->setIconSize(QSize(10, 10));
-    button->setFixedWidth(16);
+    button->setFixedWidth(buttonWidth);
     button->setObjectName(name);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setAutoRaise(false);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return button;
 }
 
@@ -64,19 +64,24 @@ RecordNavigator::RecordNavigator(QWidget *parent)
     m_caption->setFrameShape(QFrame::StyledPanel);
     m_caption->setAutoFillBackground(true);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_first);
-    layout->addWidget(m_previous);
-    layout->addWidget(m_caption, 1);
-    layout->addWidget(m_next);
-    layout->addWidget(m_last);
-
     connect(m_first, &QToolButton::clicked, this, &RecordNavigator::first);
     connect(m_previous, &QToolButton::clicked, this, &RecordNavigator::previous);
     connect(m_next, &QToolButton::clicked, this, &RecordNavigator::next);
     connect(m_last, &QToolButton::clicked, this, &RecordNavigator::last);
+}
+
+// Two buttons at each end, the caption between them. Placed by hand rather than by a
+// layout: a layout would measure every caption anew, and a run changes it for every
+// partner.
+void RecordNavigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int h = height();
+    m_first->setGeometry(0, 0, buttonWidth, h);
+    m_previous->setGeometry(buttonWidth, 0, buttonWidth, h);
+    m_caption->setGeometry(2 * buttonWidth, 0, qMax(0, width() - 4 * buttonWidth), h);
+    m_next->setGeometry(width() - 2 * buttonWidth, 0, buttonWidth, h);
+    m_last->setGeometry(width() - buttonWidth, 0, buttonWidth, h);
 }
 
 void RecordNavigator::setCursor(Cursor *cursor)

@@ -26,6 +26,9 @@ public:
     QToolButton *nextButton() const { return m_next; }
     QToolButton *lastButton() const { return m_last; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void first();
     void previous();

@@ -53,6 +53,44 @@ private slots:
         QCOMPARE(box.exactText(), QStringLiteral("before x after"));
     }
 
+    // A focused box is asked by the input method about its cursor while a text is put
+    // in; a run puts one page after another into it, each with its selection.
+    void focusedBoxTakesPageAfterPage()
+    {
+        ExactTextEdit box;
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.setFocus();
+        for (int page = 0; page < 50; ++page) {
+            const QString text = QStringLiteral("<p>page %1</p>\r\n<a>code</a>\r\n").arg(page);
+            box.setExactText(text);
+            box.selectExact(int(text.indexOf(QLatin1String("<a>"))), 11);
+            if (page % 7 == 0)
+                QTest::qWait(50);
+        }
+        QPlainTextEdit *plain = &box;
+        QTRY_COMPARE(plain->QPlainTextEdit::toPlainText(), QStringLiteral("<p>page 49</p>\n<a>code</a>\n"));
+        QCOMPARE(plain->QPlainTextEdit::textCursor().selectedText(), QStringLiteral("<a>code</a>"));
+        QCOMPARE(box.exactText(), QStringLiteral("<p>page 49</p>\r\n<a>code</a>\r\n"));
+        QVERIFY(!box.isUserModified());
+    }
+
+    // Text put in with the plain box's own calls wins over a page still waiting.
+    void plainReplacementWinsOverAWaitingPage()
+    {
+        ExactTextEdit box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setExactText(QStringLiteral("shown"));
+        box.setExactText(QStringLiteral("waiting"));
+        QPlainTextEdit *plain = &box;
+        plain->clear();
+        QTest::qWait(100);
+        QCOMPARE(plain->QPlainTextEdit::toPlainText(), QString());
+        QCOMPARE(box.exactText(), QString());
+    }
+
     void newTextDropsTheSelection()
     {
         ExactTextEdit box;
