@@ -111,10 +111,10 @@ void frmMain::scheduleAdvance(FetchOutcome outcome)
     if (isSingleFetch())
         return;
     const quint64 fetch = m_fetchNumber;
-    QTimer::singleShot(0, this, [this, outcome, fetch] {
+    QMetaObject::invokeMethod(this, [this, outcome, fetch] {
         if (fetch == m_fetchNumber)
             advanceRun(outcome);
-    });
+    }, Qt::QueuedConnection);
 }
 
 void frmMain::advanceRun(FetchOutcome outcome)
