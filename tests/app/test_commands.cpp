@@ -120,8 +120,9 @@ class TestCommands : public QObject
     {
         m_window->mnuoptions->trigger();
         frmOptions *options = frmOptions::current();
-        if (options)
-            QTest::qWaitForWindowExposed(options);
+        // A dialog that never shows fails the test that looks at it.
+        if (options && !QTest::qWaitForWindowExposed(options))
+            return nullptr;
         return options;
     }
 
@@ -598,6 +599,7 @@ private slots:
 
         // The next opening shows what was saved.
         options = openOptions();
+        QVERIFY(options);
         QCOMPARE(options->Text1->text(), QStringLiteral("90"));
         QVERIFY(!options->Check1[1]->isChecked());
     }
@@ -616,6 +618,7 @@ private slots:
         QFETCH(QString, typed);
         m_window->Inet1->setRequestTimeout(60);
         frmOptions *options = openOptions();
+        QVERIFY(options);
         options->Text1->setText(typed);
         options->Check1[0]->setChecked(false);
         for (QPushButton *button : {options->cmdOK, options->cmdApply}) {
@@ -645,6 +648,7 @@ private slots:
         QFETCH(bool, escape);
         m_window->Inet1->setRequestTimeout(60);
         frmOptions *options = openOptions();
+        QVERIFY(options);
         options->Text1->setText(QStringLiteral("5"));
         options->Check1[4]->setChecked(false);
         QPointer<frmOptions> watch(options);
@@ -669,6 +673,7 @@ private slots:
     {
         m_window->mnuDatestamp->trigger();
         frmOptions *options = openOptions();
+        QVERIFY(options);
         QList<bool> ticks;
         for (QCheckBox *box : options->Check1)
             ticks << box->isChecked();
