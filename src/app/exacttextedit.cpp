@@ -7,9 +7,6 @@
 
 namespace {
 
-// About one picture of the window's repaint rate.
-constexpr int displayIntervalMs = 40;
-
 // The shown text: every CR LF, lone CR and lone LF is one line break of the box.
 QString shownText(const QString &exact)
 {
@@ -23,7 +20,7 @@ QString shownText(const QString &exact)
 
 ExactTextEdit::ExactTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_display(new UpdateThrottle(displayIntervalMs, [this] { showPending(); }, this))
+    , m_display(new UpdateThrottle(UpdateThrottle::pictureIntervalMs, [this] { showPending(); }, this))
 {
     // Text put in with setPlainText() or clear() is what the box holds from then on;
     // a text or selection waiting to be shown is void.

@@ -4,12 +4,12 @@
 
 #include <optional>
 
+class UpdateThrottle;
+
 // A multi-line text box that hands back exactly the text it was given (CR LF, a lone LF
 // or a lone CR kept as they are) until the user edits it. Qt's text box keeps its own
 // line breaks, so the exact text is kept beside it; text the user types gets CR LF line
 // breaks, as partners' pages and the database expect.
-class UpdateThrottle;
-
 class ExactTextEdit : public QPlainTextEdit
 {
     Q_OBJECT

@@ -26,6 +26,7 @@
 #include "app/form2.h"
 #include "app/formbuilder.h"
 #include "app/paintthrottle.h"
+#include "app/updatethrottle.h"
 #include "app/twips.h"
 #include "fetch/inet.h"
 #include "store/recordnavigator.h"
@@ -167,7 +168,7 @@ frmMain::frmMain(QWidget *parent)
     connectControls();
     connectMenus();
     bindPartners();
-    new PaintThrottle(this, 40);
+    new PaintThrottle(this, UpdateThrottle::pictureIntervalMs);
     buildStatusLine();
     buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.

@@ -29,8 +29,6 @@ namespace {
 constexpr int chunkSize = 8192;
 // A connection timeout of 0 would time out at once; it stands for "wait long".
 constexpr qint16 replacementTimeout = 1000;
-// About one picture of the window's repaint rate.
-constexpr int statusIntervalMs = 40;
 
 void letEventsRun()
 {
@@ -46,7 +44,7 @@ void frmMain::buildTransfer()
 
 void frmMain::buildStatusLine()
 {
-    m_statusDisplay = new UpdateThrottle(statusIntervalMs, [this] {
+    m_statusDisplay = new UpdateThrottle(UpdateThrottle::pictureIntervalMs, [this] {
         m_showingStatus = true;
         rtf->setText(m_statusText);
         m_showingStatus = false;

@@ -16,6 +16,9 @@ class UpdateThrottle final : public QObject
     Q_OBJECT
 
 public:
+    // One picture at 25 pictures a second.
+    static constexpr int pictureIntervalMs = 40;
+
     UpdateThrottle(int intervalMs, std::function<void()> update, QObject *parent = nullptr);
 
     void request();         // something changed: update now or soon

@@ -89,6 +89,34 @@ private slots:
         QCOMPARE(page(c), QStringLiteral("c"));
     }
 
+    // The row read and the mark are prepared once; they still see what another program
+    // wrote meanwhile, and work on after the connection was closed and opened again.
+    void preparedStatementsStayCurrent()
+    {
+        AppFixture app;
+        app.addPartners(3);
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QString::fromLatin1(Queries::allLinks));
+        QVERIFY(c.reread());
+        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p1.html"));
+        QVERIFY(c.updateRow(c.currentRowId(), {{QStringLiteral("done"), QStringLiteral("CC")}}));
+
+        app.exec("update links set page = 'changed elsewhere' where rowid = 2");
+        QVERIFY(c.moveNext());
+        QCOMPARE(page(c), QStringLiteral("changed elsewhere"));
+
+        LinkDatabase::closeAll();
+        QVERIFY(c.moveNext());
+        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p3.html"));
+        QVERIFY(c.updateRow(c.currentRowId(), {{QStringLiteral("done"), QStringLiteral("P")}}));
+        QCOMPARE(app.rows("select done from links order by rowid").value(0).value("done").toString(),
+                 QStringLiteral("CC"));
+        QCOMPARE(app.rows("select done from links order by rowid").value(2).value("done").toString(),
+                 QStringLiteral("P"));
+        QVERIFY(!c.updateRow(c.currentRowId(), {{QStringLiteral("nosuchcolumn"), QStringLiteral("x")}}));
+    }
+
     void nullReadsAsEmpty()
     {
         AppFixture app;
