@@ -7,14 +7,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
-#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include "app/form2.h"
@@ -31,11 +29,13 @@ namespace {
 
 const QString endMessage = QStringLiteral("You have reached the last entry in the database.");
 
-long peakKilobytes()
+// Processor time of the calling thread, user and system.
+double threadProcessorMicroseconds()
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    getrusage(RUSAGE_THREAD, &usage);
+    auto micros = [](const timeval &t) { return t.tv_sec * 1e6 + t.tv_usec; };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
 }
 
 struct RunResult
@@ -83,14 +83,10 @@ RunResult allLinksRun(const QStringList &urls)
     clock.start();
     watch.start();
     QTimer::singleShot(0, &window, [&window] { window.Command6[2]->click(); });
-    rusage before{};
-    getrusage(RUSAGE_THREAD, &before);
+    const double busyBefore = threadProcessorMicroseconds();
     loop.exec();
-    rusage after{};
-    getrusage(RUSAGE_THREAD, &after);
-    auto micros = [](const timeval &t) { return t.tv_sec * 1e6 + t.tv_usec; };
     std::printf("  window thread busy %.0f us per page of %.0f us\n",
-                (micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime)) / urls.size(),
+                (threadProcessorMicroseconds() - busyBefore) / urls.size(),
                 clock.nsecsElapsed() / 1e3 / urls.size());
     RunResult result;
     result.pagesPerSecond = urls.size() / (clock.nsecsElapsed() / 1e9);
@@ -110,22 +106,17 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    QTemporaryDir dir;
-    const int port = freeLoopbackPort();
-    QProcess nginx;
-    if (!startNginx(nginx, dir.path(), port, pages)) {
-        std::fprintf(stderr, "nginx did not start\n");
+    LoopbackSite site;
+    if (!site.start(pages))
         return 1;
-    }
-    const QStringList urls = benchPageUrls(port, pages);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const QStringList urls = site.urls();
 
     // The machine's load varies: the three run in turns, and each keeps its best round.
     const long before = peakKilobytes();
     double curlProcess = 0, bare = 0;
     RunResult best;
     for (int round = 0; round < rounds; ++round) {
-        curlProcess = std::max(curlProcess, oneCurlProcess(urls, dir.path()));
+        curlProcess = std::max(curlProcess, oneCurlProcess(urls, site.folder()));
         bare = std::max(bare, bareLibcurl(urls));
         const RunResult run = allLinksRun(urls);
         if (run.pagesPerSecond > best.pagesPerSecond)
@@ -141,7 +132,5 @@ int main(int argc, char *argv[])
                 best.pagesPerSecond, 100.0 * best.pagesPerSecond / bare, best.pagesPerSecond / curlProcess);
     std::printf("check log of one run %lld bytes\n", static_cast<long long>(best.logBytes));
     std::printf("peak memory: %ld KB before the runs, %ld KB after\n", before, peakKilobytes());
-    nginx.kill();
-    nginx.waitForFinished();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 const QByteArray benchCode = "<a href=\"http://www.quillox-partner.example/\">Our Partner</a>";
 
@@ -23,11 +24,21 @@ QByteArray benchPageBytes(int index)
     return page + benchCode + "\r\n</body></html>\r\n";
 }
 
+namespace {
+
 int freeLoopbackPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+QStringList benchPageUrls(int port, int pages)
+{
+    QStringList urls;
+    for (int i = 0; i < pages; ++i)
+        urls << QStringLiteral("http://127.0.0.1:%1/p%2.html").arg(port).arg(i);
+    return urls;
 }
 
 bool startNginx(QProcess &nginx, const QString &dir, int port, int pages)
@@ -65,6 +76,33 @@ bool startNginx(QProcess &nginx, const QString &dir, int port, int pages)
         QThread::msleep(50);
     }
     return false;
+}
+
+}
+
+LoopbackSite::~LoopbackSite()
+{
+    m_nginx.kill();
+    m_nginx.waitForFinished();
+}
+
+bool LoopbackSite::start(int pages)
+{
+    const int port = freeLoopbackPort();
+    if (!startNginx(m_nginx, m_dir.path(), port, pages)) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return false;
+    }
+    m_urls = benchPageUrls(port, pages);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 double oneCurlProcess(const QStringList &urls, const QString &dir)
@@ -116,10 +154,3 @@ double bareLibcurl(const QStringList &urls)
     return urls.size() / seconds;
 }
 
-QStringList benchPageUrls(int port, int pages)
-{
-    QStringList urls;
-    for (int i = 0; i < pages; ++i)
-        urls << QStringLiteral("http://127.0.0.1:%1/p%2.html").arg(port).arg(i);
-    return urls;
-}

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Partner pages of about 5 KB served by nginx on 127.0.0.1, and the two reference ways
 // of checking them that the benchmarks measure the program against.
@@ -12,11 +13,26 @@
 extern const QByteArray benchCode;
 QByteArray benchPageBytes(int index);
 
-int freeLoopbackPort();
-// Writes pages p0.html ... into dir/www and starts nginx there on the port.
-bool startNginx(QProcess &nginx, const QString &dir, int port, int pages);
-// http://127.0.0.1:<port>/p<i>.html
-QStringList benchPageUrls(int port, int pages);
+// Pages p0.html ... in a scratch folder, served by nginx on 127.0.0.1 for as long as
+// this lives; libcurl is set up for the reference loops.
+class LoopbackSite
+{
+public:
+    ~LoopbackSite();
+    // False (and said on standard error) when nginx did not start.
+    bool start(int pages);
+    QString folder() const { return m_dir.path(); }
+    // http://127.0.0.1:<port>/p<i>.html
+    QStringList urls() const { return m_urls; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_nginx;
+    QStringList m_urls;
+};
+
+// The most memory this process has held so far, in kilobytes.
+long peakKilobytes();
 
 // Pages per second: one curl process for every address piped into one grep.
 double oneCurlProcess(const QStringList &urls, const QString &dir);

@@ -6,15 +6,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
-#include <curl/curl.h>
-#include <sys/resource.h>
 
 #include "app/codematch.h"
 #include "fetch/inet.h"
@@ -71,32 +67,23 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    QTemporaryDir dir;
-    const int port = freeLoopbackPort();
-    QProcess nginx;
-    if (!startNginx(nginx, dir.path(), port, pages)) {
-        std::fprintf(stderr, "nginx did not start\n");
+    LoopbackSite site;
+    if (!site.start(pages))
         return 1;
-    }
-    const QStringList urls = benchPageUrls(port, pages);
+    const QStringList urls = site.urls();
 
     // The machine's load varies: the three run in turns, and each keeps its best round.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     double curlProcess = 0, bare = 0, inet = 0;
     for (int round = 0; round < rounds; ++round) {
-        curlProcess = std::max(curlProcess, oneCurlProcess(urls, dir.path()));
+        curlProcess = std::max(curlProcess, oneCurlProcess(urls, site.folder()));
         bare = std::max(bare, bareLibcurl(urls));
         inet = std::max(inet, throughInet(urls));
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("%d pages of %lld bytes\n", pages, static_cast<long long>(benchPageBytes(0).size()));
     std::printf("one curl process + grep  %8.0f pages/s\n", curlProcess);
     std::printf("bare libcurl loop        %8.0f pages/s\n", bare);
     std::printf("Inet page after page     %8.0f pages/s  (%.0f %% of bare libcurl)\n", inet,
                 100.0 * inet / bare);
-    std::printf("peak memory of this process %ld KB\n", usage.ru_maxrss);
-    nginx.kill();
-    nginx.waitForFinished();
+    std::printf("peak memory of this process %ld KB\n", peakKilobytes());
     return 0;
 }
