@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 class QWidget;
+class UpdateThrottle;
 
 // Repaints a window at most every interval. A run checks thousands of pages a minute
 // and every status text, page and report row would otherwise repaint the window at
@@ -24,8 +23,6 @@ private:
     void paintNow();
 
     QWidget *m_window;
-    int m_interval;
-    QElapsedTimer m_sinceLastPaint;
-    QTimer m_deferred;
+    UpdateThrottle *m_paints;
     bool m_painting = false;
 };
