@@ -15,6 +15,14 @@ class TestCursor : public QObject
 
     static QString page(const Cursor &c) { return c.field(QStringLiteral("page")); }
 
+    // The cursor over every partner of the fixture's links.mdb, read.
+    static bool openAllLinks(Cursor &c, const AppFixture &app)
+    {
+        c.setDatabase(app.databasePath());
+        c.setQuery(QString::fromLatin1(Queries::allLinks));
+        return c.reread();
+    }
+
 private slots:
     void cleanup() { LinkDatabase::closeAll(); }
 
@@ -23,9 +31,7 @@ private slots:
         AppFixture app;
         app.addPartners(3);
         Cursor c;
-        c.setDatabase(app.databasePath());
-        c.setQuery(QString::fromLatin1(Queries::allLinks));
-        QVERIFY(c.reread());
+        QVERIFY(openAllLinks(c, app));
         QCOMPARE(c.count(), 3);
         QCOMPARE(c.position(), 0);
         QVERIFY(!c.atStart());
@@ -48,9 +54,7 @@ private slots:
     {
         AppFixture app;
         Cursor c;
-        c.setDatabase(app.databasePath());
-        c.setQuery(QString::fromLatin1(Queries::allLinks));
-        QVERIFY(c.reread());
+        QVERIFY(openAllLinks(c, app));
         QVERIFY(c.atEnd() && c.atStart());
         QCOMPARE(c.position(), -1);
         QCOMPARE(c.count(), 0);
@@ -96,9 +100,7 @@ private slots:
         AppFixture app;
         app.addPartners(3);
         Cursor c;
-        c.setDatabase(app.databasePath());
-        c.setQuery(QString::fromLatin1(Queries::allLinks));
-        QVERIFY(c.reread());
+        QVERIFY(openAllLinks(c, app));
         QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p1.html"));
         QVERIFY(c.updateRow(c.currentRowId(), {{QStringLiteral("done"), QStringLiteral("CC")}}));
 
@@ -122,9 +124,7 @@ private slots:
         AppFixture app;
         app.addPartner({});
         Cursor c;
-        c.setDatabase(app.databasePath());
-        c.setQuery(QString::fromLatin1(Queries::allLinks));
-        QVERIFY(c.reread());
+        QVERIFY(openAllLinks(c, app));
         QCOMPARE(c.field(QStringLiteral("code")), QString());
         QVERIFY(c.isNull(QStringLiteral("code")));
     }
@@ -134,9 +134,7 @@ private slots:
         AppFixture app;
         app.addPartners(2);
         Cursor c;
-        c.setDatabase(app.databasePath());
-        c.setQuery(QString::fromLatin1(Queries::allLinks));
-        QVERIFY(c.reread());
+        QVERIFY(openAllLinks(c, app));
         QVERIFY(c.addNew());
         QVERIFY(c.isAdding());
         QCOMPARE(page(c), QString());
