@@ -295,6 +295,7 @@ void frmMain::requestCompleted()
     auto interrupted = [&] {
         return !alive || run.stopRequest == 2 || fetch != m_fetchNumber;
     };
+    fetchNextPageAhead();
     Image1[1]->show();
     setStatusText(QStringLiteral("Downloading......"));
     QString page;

@@ -103,6 +103,24 @@ void frmMain::applyRunSelection()
     partners->reread();
 }
 
+// A run that checks every page and goes on without asking takes the next partner's
+// page while this one is checked; the next fetch takes that download over. A run that
+// may ask about mailing a partner does not: the page could be old by the answer.
+void frmMain::fetchNextPageAhead()
+{
+    const RunState &run = runState();
+    if (isSingleFetch() || run.autoCheckLinks != 1 || run.stopRequest == 2)
+        return;
+    if (run.autoSendEmail != 1 && run.mailDeclined != 1)
+        return;
+    const int next = partners->position() + 1;
+    if (next <= 0 || next >= partners->count())
+        return;
+    const QString address = partners->fieldAt(next, QStringLiteral("page"));
+    if (!address.isEmpty())
+        Inet1->fetchAhead(address);
+}
+
 // The next fetch starts once the handler of this outcome has returned, so a run over
 // any number of partners never deepens the stack. A fetch started in between (the
 // user pressed F2) has taken the run over: this step is dropped.

@@ -75,9 +75,16 @@ Inet::Inet(QObject *parent)
     // thread once per state costs more than the whole transfer. The states in between
     // are filled in here as for any state curl skips.
     auto stateSink = [this](quint64 id, int state) {
-        m_latestState.store(id << 4 | quint64(state));
-        if (!m_statePosted.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { takeLatestState(); }, Qt::QueuedConnection);
+        std::lock_guard lock(m_latestMutex);
+        for (LatestState &latest : m_latestStates) {
+            if (latest.id == id) {
+                latest.state = state;
+                return;
+            }
+        }
+        m_latestStates.push_back({id, state});
+        if (m_latestStates.size() == 1)
+            QMetaObject::invokeMethod(this, [this] { takeLatestStates(); }, Qt::QueuedConnection);
     };
     auto doneSink = [this](const InetWorker::Result &r) {
         const Outcome outcome{r.id, r.ok, r.code, r.info, r.text};
@@ -150,7 +157,47 @@ void Inet::Execute(const QString &url, const QString &operation)
     m_lastState = NoState;
     m_running = true;
     m_runningUrl = address;
-    m_currentId = startRequest(address, true);
+    if (!takeOverAhead(address))
+        m_currentId = startRequest(address, true);
+}
+
+void Inet::fetchAhead(const QString &url)
+{
+    dropAhead();
+    m_ahead.id = startRequest(url, true);
+    m_ahead.url = url;
+    m_ahead.timeout = m_requestTimeout;
+}
+
+// Makes the download ahead, if it is for this address and still fresh, the current
+// request; what it reached so far is raised once Execute() has returned.
+bool Inet::takeOverAhead(const QString &url)
+{
+    const bool usable = m_ahead.id != 0 && m_ahead.url == url && m_ahead.timeout == m_requestTimeout
+        && (!m_ahead.outcome || !m_ahead.endedFor.hasExpired(aheadFreshMs));
+    if (!usable) {
+        dropAhead();
+        return false;
+    }
+    const quint64 id = m_ahead.id;
+    const int state = m_ahead.state;
+    const std::optional<Outcome> outcome = m_ahead.outcome;
+    m_ahead = Ahead();
+    m_currentId = id;
+    QMetaObject::invokeMethod(this, [this, id, state, outcome] {
+        const QPointer<Inet> alive(this);
+        onState(id, state);
+        if (alive && outcome)
+            onDone(*outcome);
+    }, Qt::QueuedConnection);
+    return true;
+}
+
+void Inet::dropAhead()
+{
+    if (m_ahead.id != 0 && !m_ahead.outcome)
+        m_worker->cancel(m_ahead.id);
+    m_ahead = Ahead();
 }
 
 std::optional<QString> Inet::OpenURL(const QString &url)
@@ -196,6 +243,7 @@ QString Inet::GetChunk(int size)
 
 void Inet::Cancel()
 {
+    dropAhead();
     if (m_syncWait && !m_syncWait->outcome) {
         m_worker->cancel(m_syncWait->id);
         m_syncWait->outcome = Outcome{m_syncWait->id, false, 0, QStringLiteral("Request cancelled"), {}};
@@ -227,15 +275,27 @@ QString Inet::ResponseInfo() const
     return m_responseInfo;
 }
 
-void Inet::takeLatestState()
+void Inet::takeLatestStates()
 {
-    m_statePosted.store(false);
-    const quint64 latest = m_latestState.load();
-    onState(latest >> 4, int(latest & 0xF));
+    std::vector<LatestState> states;
+    {
+        std::lock_guard lock(m_latestMutex);
+        states.swap(m_latestStates);
+    }
+    const QPointer<Inet> alive(this);
+    for (const LatestState &latest : states) {
+        if (!alive)
+            return;
+        onState(latest.id, latest.state);
+    }
 }
 
 void Inet::onState(quint64 id, int state)
 {
+    if (m_ahead.id != 0 && id == m_ahead.id) {
+        m_ahead.state = qMax(m_ahead.state, state);
+        return;
+    }
     // curl may report the end of a connection before the response is complete; the
     // closing states wait for state 8.
     advanceTo(id, qMin(state, int(ReceivingResponse)));
@@ -259,6 +319,11 @@ void Inet::onDone(const Outcome &outcome)
         if (!m_syncWait->outcome)
             m_syncWait->outcome = outcome;
         m_syncWait->loop.quit();
+        return;
+    }
+    if (m_ahead.id != 0 && outcome.id == m_ahead.id) {
+        m_ahead.outcome = outcome;
+        m_ahead.endedFor.start();
         return;
     }
     if (!isCurrent(outcome.id))

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class InetWorker;
 class QEventLoop;
@@ -67,7 +69,18 @@ public:
 
     // Stops an unfinished request: it raises exactly one state 11 (ResponseCode 0,
     // "Request cancelled") and nothing else. After state 11 or 12 it changes nothing.
+    // A download ahead (below) is dropped too.
     void Cancel();
+
+    // Starts downloading url ahead of the Execute() for it that is expected next: a
+    // run over many partners takes the next page while the current one is checked.
+    // Its states are held back. An Execute() of the same address takes the download
+    // over, running or ended (if ended no longer ago than aheadFreshMs), and raises
+    // the states it has reached, in order, after Execute() has returned; the request
+    // then goes on like any other. Any other Execute(), Cancel() or another fetchAhead()
+    // drops it.
+    void fetchAhead(const QString &url);
+    static constexpr int aheadFreshMs = 5000;
 
     int ResponseCode() const;
     QString ResponseInfo() const;
@@ -92,11 +105,25 @@ private:
     };
 
     quint64 startRequest(const QString &url, bool reportStates);
-    void takeLatestState();
+    void takeLatestStates();
     void onState(quint64 id, int state);
     void onDone(const Outcome &outcome);
     void advanceTo(quint64 id, int state);
     bool isCurrent(quint64 id) const { return m_running && id == m_currentId; }
+    bool takeOverAhead(const QString &url);
+    void dropAhead();
+
+    // A download started ahead: its number (0 = none), address, the latest state it
+    // reported and, once ended, its outcome and when that came.
+    struct Ahead
+    {
+        quint64 id = 0;
+        QString url;
+        int timeout = 0;
+        int state = NoState;
+        std::optional<Outcome> outcome;
+        QElapsedTimer endedFor;
+    };
 
     std::unique_ptr<InetWorker> m_worker;
     int m_requestTimeout = 0;
@@ -115,10 +142,16 @@ private:
     int m_responseCode = 0;
     QString m_responseInfo;
 
+    Ahead m_ahead;
     SyncWait *m_syncWait = nullptr;    // the OpenURL() download in progress
 
-    // Written by the transfer thread: the latest state (request number << 4 | state)
-    // and whether a call to take it is queued.
-    std::atomic<quint64> m_latestState{0};
-    std::atomic<bool> m_statePosted{false};
+    // Written by the transfer thread: the latest state of each request that reported
+    // since the last call to take them; one call is queued while any wait.
+    struct LatestState
+    {
+        quint64 id;
+        int state;
+    };
+    std::mutex m_latestMutex;
+    std::vector<LatestState> m_latestStates;
 };

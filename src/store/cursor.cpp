@@ -218,6 +218,22 @@ QString Cursor::field(const QString &name) const
     return m_current.value(name).toString();
 }
 
+QString Cursor::fieldAt(int index, const QString &name) const
+{
+    if (index < 0 || index >= m_rows.size() || !validColumn(name))
+        return {};
+    const QString sql = QStringLiteral("select %1 from %2 where rowid = ?").arg(quotedName(name), quotedName(m_table));
+    QSqlQuery *q = statement(sql, nullptr);
+    if (!q)
+        return {};
+    q->addBindValue(m_rows.at(index));
+    QString value;
+    if (q->exec() && q->next())
+        value = q->value(0).toString();
+    q->finish();
+    return value;
+}
+
 bool Cursor::isNull(const QString &name) const
 {
     loadCurrent();

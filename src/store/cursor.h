@@ -53,6 +53,8 @@ public:
     // A field of the current row; a missing value reads as empty text.
     QString field(const QString &name) const;
     bool isNull(const QString &name) const;
+    // A field of the row at index in the selection, read without moving there.
+    QString fieldAt(int index, const QString &name) const;
 
     // Changing rows: edit (or addNew), setField, update. update() writes one row.
     bool edit();
