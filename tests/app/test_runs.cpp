@@ -38,22 +38,27 @@ class TestRuns : public QObject
     Q_OBJECT
 
     LocalHttpServer m_server;
+    int m_partnerSets = 0;
 
-    QString pageOf(int index, const Partner &partner) const
+    // The server's path of a partner page; every set of partners has pages of its own,
+    // so the server's count of requests for one belongs to one test.
+    QString pathOf(int index, const Partner &partner) const
     {
+        const QString tag = QStringLiteral("p=%1.%2").arg(m_partnerSets).arg(index);
         if (partner.page == QLatin1String("found"))
-            return m_server.url(QStringLiteral("/page?p=%1").arg(index));
+            return QStringLiteral("/page?") + tag;
         if (partner.page == QLatin1String("missing"))
-            return m_server.url(QStringLiteral("/big?size=300&p=%1").arg(index));
+            return QStringLiteral("/big?size=300&") + tag;
         const QChar separator = partner.page.contains(u'?') ? u'&' : u'?';
-        return m_server.url(partner.page + separator + QStringLiteral("p=%1").arg(index));
+        return partner.page + separator + tag;
     }
 
-    QStringList addPartners(const AppFixture &app, const QList<Partner> &partners) const
+    QStringList addPartners(const AppFixture &app, const QList<Partner> &partners)
     {
+        ++m_partnerSets;
         QStringList pages;
         for (int i = 0; i < partners.size(); ++i) {
-            pages << pageOf(i + 1, partners.at(i));
+            pages << m_server.url(pathOf(i + 1, partners.at(i)));
             app.addPartner({{"page", pages.last()}, {"email", QStringLiteral("p%1@partner.example").arg(i + 1)},
                             {"code", partnerCode}, {"done", partners.at(i).done}});
         }
@@ -149,6 +154,9 @@ private slots:
             done << row.value("done").toString();
         QCOMPARE(done.join(' '), doneAfter);
         QCOMPARE(app.readFile("quillox.log").count("STATUS: No Mail sent!"), fetched.size());
+        // Each page of the run was asked for once, taken ahead or not; no other page was.
+        for (int i = 0; i < partners.size(); ++i)
+            QCOMPARE(m_server.requestCount(pathOf(i + 1, partners.at(i))), fetched.contains(i + 1) ? 1 : 0);
     }
 
     // "This link" fetches one partner; its stop needs no dialog.

@@ -395,6 +395,96 @@ private slots:
         QCOMPARE(states, fullSequence(Inet::Error) + fullSequence(Inet::ResponseCompleted));
     }
 
+    // A download started ahead is taken over by the Execute() of its address, ended or
+    // still running: one request in all, and the full sequence raised after Execute().
+    void takesOverADownloadAhead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("waitForTheEnd");
+        QTest::newRow("ended before Execute") << "/page?ahead=ended" << true;
+        QTest::newRow("still running") << "/page?ms=400&ahead=running" << false;
+    }
+    void takesOverADownloadAhead()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, waitForTheEnd);
+        Inet inet;
+        StateLog log(inet);
+        inet.setRequestTimeout(10);
+        inet.fetchAhead(m_server.url(path));
+        QTRY_COMPARE(m_server.requestCount(path), 1);
+        if (waitForTheEnd)
+            QTest::qWait(300);
+        QVERIFY(log.states.isEmpty());    // held back until the run gets there
+        inet.Execute(m_server.url(path));
+        QVERIFY(log.states.isEmpty());
+        QVERIFY(log.waitForEnd());
+        QTest::qWait(200);
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
+        QCOMPARE(inet.ResponseCode(), 200);
+        QCOMPARE(m_server.requestCount(path), 1);
+    }
+
+    // A download ahead that is not taken over is dropped without a state; the address
+    // is then fetched anew.
+    void dropsADownloadAhead_data()
+    {
+        QTest::addColumn<QString>("dropBy");
+        QTest::newRow("another address") << "another";
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("another timeout") << "timeout";
+        QTest::newRow("ended too long ago") << "age";
+    }
+    void dropsADownloadAhead()
+    {
+        QFETCH(QString, dropBy);
+        const QString path = QStringLiteral("/page?dropped=") + dropBy;
+        Inet inet;
+        StateLog log(inet);
+        inet.setRequestTimeout(10);
+        inet.fetchAhead(m_server.url(path));
+        QTRY_COMPARE(m_server.requestCount(path), 1);
+        if (dropBy == QLatin1String("another")) {
+            inet.Execute(m_server.url(QStringLiteral("/big?size=300")));
+            QVERIFY(log.waitForEnd());
+            QCOMPARE(log.chunks.join(QString()), LocalHttpServer::bigPattern(300));
+        } else if (dropBy == QLatin1String("cancel")) {
+            inet.Cancel();
+        } else if (dropBy == QLatin1String("timeout")) {
+            inet.setRequestTimeout(20);
+        } else {
+            QTest::qWait(Inet::aheadFreshMs + 300);
+        }
+        QTest::qWait(200);
+        const QList<int> before = log.states;
+        QCOMPARE(before.isEmpty(), dropBy != QLatin1String("another"));
+        log.states.clear();
+        log.chunks.clear();
+        inet.Execute(m_server.url(path));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
+        QCOMPARE(m_server.requestCount(path), 2);
+    }
+
+    // A failed download ahead brings its failure when taken over, as a fetch would.
+    void takesOverAFailureAhead()
+    {
+        Inet inet;
+        StateLog log(inet);
+        const QString path = QStringLiteral("/status/404?ahead=1");
+        inet.fetchAhead(m_server.url(path));
+        QTRY_COMPARE(m_server.requestCount(path), 1);
+        QTest::qWait(200);
+        inet.Execute(m_server.url(path));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::Error));
+        QCOMPARE(log.code, 404);
+        QCOMPARE(log.info, QStringLiteral("Not Found"));
+        QCOMPARE(m_server.requestCount(path), 1);
+    }
+
     void openUrlWithNothingRunning()
     {
         Inet inet;

@@ -3,7 +3,7 @@
 Binds port 0 and prints the port as its first line on stdout. With --cert and --key it
 speaks HTTPS. Scenarios by path:
 
-  /page                 a short UTF-8 HTML page
+  /page?ms=M            a short UTF-8 HTML page, after M ms (default at once)
   /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
   /status/N             status N with its standard reason phrase and a small error page
   /redirect/N           N redirects (odd N: 301, even N: 302), then /page
@@ -17,17 +17,20 @@ speaks HTTPS. Scenarios by path:
   /huge?gzip=1          17 MiB of text, optionally gzip-encoded
   /headers              the request's header lines as the body
   /peer                 the client's port, to show that a connection was reused
+  /count?path=P         how many requests for P (path and query) came so far
   /files/NAME           the file NAME of the --root folder, with the Content-Type held
                         in NAME.type (text/html when there is none); 404 when missing
 """
 
 import argparse
+import collections
 import gzip
 import os
 import http.server
 import socketserver
 import ssl
 import sys
+import threading
 import time
 from urllib.parse import parse_qs, urlsplit
 
@@ -46,6 +49,8 @@ def big_pattern(size):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    counts = collections.Counter()
+    counts_lock = threading.Lock()
 
     def log_message(self, *args):
         pass
@@ -65,6 +70,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = [p for p in url.path.split("/") if p]
         name = parts[0] if parts else ""
         route = getattr(self, "serve_" + name, None)
+        if name != "count":
+            with Handler.counts_lock:
+                Handler.counts[self.path] += 1
         try:
             if route is None:
                 self.send_body(404, b"no such scenario")
@@ -74,7 +82,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
 
     def serve_page(self, args, query):
+        time.sleep(int(query.get("ms", "0")) / 1000.0)
         self.send_body(200, PAGE.encode("utf-8"))
+
+    def serve_count(self, args, query):
+        with Handler.counts_lock:
+            count = Handler.counts[query.get("path", "")]
+        self.send_body(200, str(count).encode(), "text/plain")
 
     def serve_big(self, args, query):
         self.send_body(200, big_pattern(int(query.get("size", "20000"))), "text/plain")

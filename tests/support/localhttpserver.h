@@ -28,6 +28,9 @@ public:
     // "http://127.0.0.1:<port>" + path ("https://..." with a certificate).
     QString url(const QString &path) const;
     QString error() const { return m_error; }
+    // How many requests for path (with its query) the server has seen; -1 when it
+    // could not be asked.
+    int requestCount(const QString &path) const;
 
     // A self-signed certificate for 127.0.0.1 (subjectAltName IP:127.0.0.1) made by
     // openssl in dir; the certificate doubles as the client's CA file.
