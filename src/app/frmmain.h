@@ -232,7 +232,7 @@ private:
 
     // Runs over several partners.
     void applyRunSelection();
-    void fetchNextPageAhead();
+    void fetchNextPagesAhead();
     void scheduleAdvance(FetchOutcome outcome);
     void advanceRun(FetchOutcome outcome);
     void endRun(FetchOutcome outcome);

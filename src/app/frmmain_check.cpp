@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "app/codematch.h"
+#include "app/eventpause.h"
 #include "app/exacttextedit.h"
 #include "app/form1.h"
 #include "app/runstate.h"
@@ -31,8 +32,8 @@ void frmMain::codeCheck()
     if (runState().endOfSetReached == 1)
         return;
     const QPointer<frmMain> alive(this);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    letEventsRun();
+    letEventsRun();
     if (!alive)
         return;
     setStatusText(QStringLiteral("Checking page for existing code"));
@@ -103,5 +104,5 @@ void frmMain::sendAutomatically()
     // A send that could not even start leaves the hidden composer open: it is over.
     if (alive && composer && NewMessage::current() == composer)
         composer->close();
-    QCoreApplication::processEvents();
+    letEventsRun();
 }

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/dialogseam.h"
+#include "app/eventpause.h"
 #include "app/exacttextedit.h"
 #include "app/form2.h"
 #include "app/runstate.h"
@@ -29,11 +30,6 @@ namespace {
 constexpr int chunkSize = 8192;
 // A connection timeout of 0 would time out at once; it stands for "wait long".
 constexpr qint16 replacementTimeout = 1000;
-
-void letEventsRun()
-{
-    QCoreApplication::processEvents();
-}
 
 }
 
@@ -295,7 +291,7 @@ void frmMain::requestCompleted()
     auto interrupted = [&] {
         return !alive || run.stopRequest == 2 || fetch != m_fetchNumber;
     };
-    fetchNextPageAhead();
+    fetchNextPagesAhead();
     Image1[1]->show();
     setStatusText(QStringLiteral("Downloading......"));
     QString page;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "app/dialogseam.h"
 #include "app/frmstop.h"
 #include "app/runstate.h"
@@ -103,10 +105,10 @@ void frmMain::applyRunSelection()
     partners->reread();
 }
 
-// A run that checks every page and goes on without asking takes the next partner's
-// page while this one is checked; the next fetch takes that download over. A run that
-// may ask about mailing a partner does not: the page could be old by the answer.
-void frmMain::fetchNextPageAhead()
+// A run that checks every page and goes on without asking takes the next partners'
+// pages while this one is checked; the next fetches take those downloads over. A run
+// that may ask about mailing a partner does not: a page could be old by the answer.
+void frmMain::fetchNextPagesAhead()
 {
     const RunState &run = runState();
     if (isSingleFetch() || run.autoCheckLinks != 1 || run.stopRequest == 2)
@@ -114,11 +116,14 @@ void frmMain::fetchNextPageAhead()
     if (run.autoSendEmail != 1 && run.mailDeclined != 1)
         return;
     const int next = partners->position() + 1;
-    if (next <= 0 || next >= partners->count())
+    if (next <= 0)
         return;
-    const QString address = partners->fieldAt(next, QStringLiteral("page"));
-    if (!address.isEmpty())
-        Inet1->fetchAhead(address);
+    const int end = std::min<qsizetype>(partners->count(), next + Inet::maxAhead);
+    for (int index = next; index < end; ++index) {
+        const QString address = partners->fieldAt(index, QStringLiteral("page"));
+        if (!address.isEmpty())
+            Inet1->fetchAhead(address);
+    }
 }
 
 // The next fetch starts once the handler of this outcome has returned, so a run over

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QPointer>
 
+#include <algorithm>
 #include <vector>
 
 #include "fetch/inetworker.h"
@@ -163,26 +164,40 @@ void Inet::Execute(const QString &url, const QString &operation)
 
 void Inet::fetchAhead(const QString &url)
 {
-    dropAhead();
-    m_ahead.id = startRequest(url, true);
-    m_ahead.url = url;
-    m_ahead.timeout = m_requestTimeout;
+    for (const Ahead &ahead : m_aheads) {
+        if (ahead.url == url)
+            return;
+    }
+    if (m_aheads.size() >= maxAhead) {
+        cancelAhead(m_aheads.front());
+        m_aheads.erase(m_aheads.begin());
+    }
+    Ahead ahead;
+    ahead.id = startRequest(url, true);
+    ahead.url = url;
+    ahead.timeout = m_requestTimeout;
+    m_aheads.push_back(std::move(ahead));
 }
 
-// Makes the download ahead, if it is for this address and still fresh, the current
-// request; what it reached so far is raised once Execute() has returned.
+// Makes the download ahead for this address, if there is one and it is still fresh,
+// the current request; what it reached so far is raised once Execute() has returned.
+// Those started before it were for partners passed over and are dropped.
 bool Inet::takeOverAhead(const QString &url)
 {
-    const bool usable = m_ahead.id != 0 && m_ahead.url == url && m_ahead.timeout == m_requestTimeout
-        && (!m_ahead.outcome || !m_ahead.endedFor.hasExpired(aheadFreshMs));
+    const auto found = std::find_if(m_aheads.begin(), m_aheads.end(),
+                                    [&url](const Ahead &ahead) { return ahead.url == url; });
+    const bool usable = found != m_aheads.end() && found->timeout == m_requestTimeout
+                        && (!found->outcome || !found->endedFor.hasExpired(aheadFreshMs));
     if (!usable) {
-        dropAhead();
+        dropAheads();
         return false;
     }
-    const quint64 id = m_ahead.id;
-    const int state = m_ahead.state;
-    const std::optional<Outcome> outcome = m_ahead.outcome;
-    m_ahead = Ahead();
+    const quint64 id = found->id;
+    const int state = found->state;
+    const std::optional<Outcome> outcome = found->outcome;
+    for (auto passed = m_aheads.begin(); passed != found; ++passed)
+        cancelAhead(*passed);
+    m_aheads.erase(m_aheads.begin(), found + 1);
     m_currentId = id;
     QMetaObject::invokeMethod(this, [this, id, state, outcome] {
         const QPointer<Inet> alive(this);
@@ -193,11 +208,26 @@ bool Inet::takeOverAhead(const QString &url)
     return true;
 }
 
-void Inet::dropAhead()
+void Inet::cancelAhead(const Ahead &ahead)
 {
-    if (m_ahead.id != 0 && !m_ahead.outcome)
-        m_worker->cancel(m_ahead.id);
-    m_ahead = Ahead();
+    if (!ahead.outcome)
+        m_worker->cancel(ahead.id);
+}
+
+void Inet::dropAheads()
+{
+    for (const Ahead &ahead : m_aheads)
+        cancelAhead(ahead);
+    m_aheads.clear();
+}
+
+Inet::Ahead *Inet::aheadOf(quint64 id)
+{
+    for (Ahead &ahead : m_aheads) {
+        if (ahead.id == id)
+            return &ahead;
+    }
+    return nullptr;
 }
 
 std::optional<QString> Inet::OpenURL(const QString &url)
@@ -243,7 +273,7 @@ QString Inet::GetChunk(int size)
 
 void Inet::Cancel()
 {
-    dropAhead();
+    dropAheads();
     if (m_syncWait && !m_syncWait->outcome) {
         m_worker->cancel(m_syncWait->id);
         m_syncWait->outcome = Outcome{m_syncWait->id, false, 0, QStringLiteral("Request cancelled"), {}};
@@ -292,8 +322,8 @@ void Inet::takeLatestStates()
 
 void Inet::onState(quint64 id, int state)
 {
-    if (m_ahead.id != 0 && id == m_ahead.id) {
-        m_ahead.state = qMax(m_ahead.state, state);
+    if (Ahead *ahead = aheadOf(id)) {
+        ahead->state = qMax(ahead->state, state);
         return;
     }
     // curl may report the end of a connection before the response is complete; the
@@ -321,9 +351,9 @@ void Inet::onDone(const Outcome &outcome)
         m_syncWait->loop.quit();
         return;
     }
-    if (m_ahead.id != 0 && outcome.id == m_ahead.id) {
-        m_ahead.outcome = outcome;
-        m_ahead.endedFor.start();
+    if (Ahead *ahead = aheadOf(outcome.id)) {
+        ahead->outcome = outcome;
+        ahead->endedFor.start();
         return;
     }
     if (!isCurrent(outcome.id))

@@ -72,15 +72,18 @@ public:
     // A download ahead (below) is dropped too.
     void Cancel();
 
-    // Starts downloading url ahead of the Execute() for it that is expected next: a
-    // run over many partners takes the next page while the current one is checked.
-    // Its states are held back. An Execute() of the same address takes the download
-    // over, running or ended (if ended no longer ago than aheadFreshMs), and raises
-    // the states it has reached, in order, after Execute() has returned; the request
-    // then goes on like any other. Any other Execute(), Cancel() or another fetchAhead()
-    // drops it.
+    // Starts downloading url ahead of the Execute() for it that is expected soon: a run
+    // over many partners takes the next pages while the current one is checked. At most
+    // maxAhead downloads wait (the oldest gives way); an address already waiting is not
+    // fetched twice. Their states are held back. An Execute() of a waiting address
+    // takes its download over, running or ended (if ended no longer ago than
+    // aheadFreshMs), and raises the states it has reached, in order, after Execute()
+    // has returned; the request then goes on like any other. Downloads started before
+    // the one taken over are dropped, later ones wait on. An Execute() of any other
+    // address, or with another RequestTimeout, and Cancel() drop them all.
     void fetchAhead(const QString &url);
     static constexpr int aheadFreshMs = 5000;
+    static constexpr qsizetype maxAhead = 2;
 
     int ResponseCode() const;
     QString ResponseInfo() const;
@@ -110,10 +113,8 @@ private:
     void onDone(const Outcome &outcome);
     void advanceTo(quint64 id, int state);
     bool isCurrent(quint64 id) const { return m_running && id == m_currentId; }
-    bool takeOverAhead(const QString &url);
-    void dropAhead();
 
-    // A download started ahead: its number (0 = none), address, the latest state it
+    // A download started ahead: its number, address and time-out, the latest state it
     // reported and, once ended, its outcome and when that came.
     struct Ahead
     {
@@ -124,6 +125,11 @@ private:
         std::optional<Outcome> outcome;
         QElapsedTimer endedFor;
     };
+
+    bool takeOverAhead(const QString &url);
+    void cancelAhead(const Ahead &ahead);
+    void dropAheads();
+    Ahead *aheadOf(quint64 id);
 
     std::unique_ptr<InetWorker> m_worker;
     int m_requestTimeout = 0;
@@ -142,7 +148,7 @@ private:
     int m_responseCode = 0;
     QString m_responseInfo;
 
-    Ahead m_ahead;
+    std::vector<Ahead> m_aheads;    // in the order they were started
     SyncWait *m_syncWait = nullptr;    // the OpenURL() download in progress
 
     // Written by the transfer thread: the latest state of each request that reported

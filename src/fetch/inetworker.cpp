@@ -135,7 +135,7 @@ void InetWorker::run()
         curl_multi_perform(m_multi, &running);
         const bool ended = readFinished();
         expireDeadlines();
-        if (ended)
+        if (ended && m_transfers.empty())
             awaitNextRequest();
         if (!m_hasCommands.load())
             curl_multi_poll(m_multi, nullptr, 0, pollMilliseconds(), nullptr);

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <mutex>
+
+#include <sys/stat.h>
+
 #include "app/appfolder.h"
 #include "app/runstate.h"
 #include "app/textfile.h"
@@ -11,15 +15,44 @@ namespace {
 
 const QString separatorLine(78, QLatin1Char('*'));
 
+// The log stays open from one entry to the next, so a run does not open and close it
+// for every partner. Before each entry its name is looked up again: a log deleted,
+// replaced or renamed meanwhile (the viewer's Save, deleting the log, another program)
+// is opened anew under its name.
+class KeptLogFile
+{
+public:
+    QFile *forAppending(const QString &path)
+    {
+        if (m_file.isOpen() && (m_file.fileName() != path || !stillNamed()))
+            m_file.close();
+        if (!m_file.isOpen()) {
+            m_file.setFileName(path);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                return nullptr;
+        }
+        return &m_file;
+    }
+
+private:
+    bool stillNamed() const
+    {
+        struct stat byName {};
+        struct stat byHandle {};
+        return ::stat(QFile::encodeName(m_file.fileName()).constData(), &byName) == 0
+               && ::fstat(m_file.handle(), &byHandle) == 0 && byName.st_dev == byHandle.st_dev
+               && byName.st_ino == byHandle.st_ino;
+    }
+
+    QFile m_file;
+};
+
 // Collects the lines of one entry and writes them with one write straight to the file:
 // a full disk stops the entry where the room ends, and everything before it is on disk.
 class LogAppender
 {
 public:
-    explicit LogAppender(const QString &path) : m_file(path)
-    {
-        m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-    }
+    explicit LogAppender(const QString &path) : m_path(path) {}
 
     void line(const QString &text)
     {
@@ -28,13 +61,16 @@ public:
 
     bool write()
     {
-        return m_ok && m_file.write(m_entry) == m_entry.size();
+        static KeptLogFile kept;
+        static std::mutex keptInUse;
+        std::lock_guard lock(keptInUse);
+        QFile *file = kept.forAppending(m_path);
+        return file && file->write(m_entry) == m_entry.size();
     }
 
 private:
-    QFile m_file;
+    QString m_path;
     QByteArray m_entry;
-    bool m_ok = false;
 };
 
 QString checkDateLine(const Clock &clock)

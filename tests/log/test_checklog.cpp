@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 #include "app/runstate.h"
@@ -247,6 +248,48 @@ private slots:
         QCOMPARE(run.pendingFound, qint16(0));
         QCOMPARE(run.mailDeclined, qint16(1));  // the check clears its own choice
         QVERIFY(app.readFile("quillox.log").endsWith(crlfLines({"STATUS: No Mail sent!", separator})));
+    }
+
+    // The log may be deleted, replaced or renamed between two entries (the viewer's
+    // Save, deleting the log, another program): the next entry goes to the file that
+    // then has the log's name.
+    void followsTheLogUnderItsName_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("before");    // what the log holds before the second entry
+        QTest::newRow("deleted") << "delete" << QByteArray();
+        QTest::newRow("replaced") << "replace" << QByteArray("saved from the viewer\r\n");
+        QTest::newRow("emptied") << "empty" << QByteArray();
+        QTest::newRow("renamed away") << "rename" << QByteArray();
+    }
+    void followsTheLogUnderItsName()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, before);
+        AppFixture app(false);
+        const QString log = app.path("quillox.log");
+        const auto clock = [] { return at("10:22:05"); };
+        const AppSettings found = options(0, 1, 0, 0, 0);
+        const QByteArray entry = crlfLines({pageB, "Check date: 03-14-2001;  10:22:05", "STATUS: Checked and Cleared",
+                                            pageB, "STATUS: No Mail sent!", separator});
+        QVERIFY(WriteCheckLog(events(true, false, false, true), found, pageB, emailB, clock));
+        QCOMPARE(app.readFile("quillox.log"), entry);
+
+        if (change == "delete") {
+            QVERIFY(QFile::remove(log));
+        } else if (change == "replace") {
+            app.writeFile("saved.tmp", before);
+            QVERIFY(::rename(QFile::encodeName(app.path("saved.tmp")), QFile::encodeName(log)) == 0);
+        } else if (change == "empty") {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        } else {
+            QVERIFY(QFile::rename(log, app.path("old.log")));
+        }
+        QVERIFY(WriteCheckLog(events(true, false, false, true), found, pageB, emailB, clock));
+        QCOMPARE(app.readFile("quillox.log"), before + entry);
+        if (change == "rename")
+            QCOMPARE(app.readFile("old.log"), entry);
     }
 
     // Entries go after what the log holds, in UTF-8, so a page address with an umlaut
