@@ -6,11 +6,10 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
-class InetWorker;
+class InetTransfers;
 class QEventLoop;
 
 // The HTTP transfer component of the main window (Inet1). Execute() returns at once;
@@ -131,7 +130,7 @@ private:
     void dropAheads();
     Ahead *aheadOf(quint64 id);
 
-    std::unique_ptr<InetWorker> m_worker;
+    std::unique_ptr<InetTransfers> m_transfers;
     int m_requestTimeout = 0;
     QString m_url;
     QString m_caFile;
@@ -151,13 +150,12 @@ private:
     std::vector<Ahead> m_aheads;    // in the order they were started
     SyncWait *m_syncWait = nullptr;    // the OpenURL() download in progress
 
-    // Written by the transfer thread: the latest state of each request that reported
-    // since the last call to take them; one call is queued while any wait.
+    // The latest state of each request that reported since the last call to take
+    // them; one call is queued while any wait.
     struct LatestState
     {
         quint64 id;
         int state;
     };
-    std::mutex m_latestMutex;
     std::vector<LatestState> m_latestStates;
 };
