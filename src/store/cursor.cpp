@@ -8,6 +8,8 @@
 
 #include "store/linkdatabase.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 // "Select * from [links]  where [done]='P'" -> "select rowid from [links]  where [done]='P'"
@@ -23,6 +25,26 @@ QString quotedName(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
            + QLatin1Char('"');
+}
+
+QVariant columnValue(sqlite3_stmt *read, int column)
+{
+    switch (sqlite3_column_type(read, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(read, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(read, column);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(read, column)),
+                          sqlite3_column_bytes(read, column));
+    default: {
+        // As UTF-16, the way Qt's driver reads text, so odd bytes come out the same.
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(read, column));
+        return QString(text, sqlite3_column_bytes16(read, column) / 2);
+    }
+    }
 }
 
 }
@@ -170,22 +192,32 @@ void Cursor::loadCurrent() const
     const qint64 id = currentRowId();
     if (id == m_currentLoaded)
         return;
-    m_current = QSqlRecord();
+    m_currentValues.clear();
     m_currentLoaded = id;
-    if (id < 0)
-        return;
-    QSqlQuery *q = statement(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)), nullptr);
-    if (!q)
-        return;
-    q->addBindValue(id);
-    if (q->exec() && q->next())
-        m_current = q->record();
-    // A statement left open would hold its read of the file.
-    q->finish();
+    if (id >= 0)
+        readRow(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)), id, &m_currentValues);
 }
 
-// The statements run for every row (a read, a mark) are prepared once per connection:
-// preparing one costs more than running it.
+// Reads the first row of a one-row query by row identity into values, a value per
+// column as Qt's driver gives it (text, integer, real, bytes, or null).
+bool Cursor::readRow(const QString &sql, qint64 rowId, QVariantList *values) const
+{
+    sqlite3_stmt *read = LinkDatabase::preparedRead(m_database, sql);
+    if (!read)
+        return false;
+    sqlite3_bind_int64(read, 1, rowId);
+    const bool found = sqlite3_step(read) == SQLITE_ROW;
+    if (found) {
+        const int columns = sqlite3_column_count(read);
+        values->reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            values->append(columnValue(read, i));
+    }
+    // A statement left open would hold its read of the file.
+    sqlite3_reset(read);
+    return found;
+}
+
 QSqlQuery *Cursor::statement(const QString &sql, QString *error) const
 {
     const QSqlDatabase db = LinkDatabase::connection(m_database);
@@ -215,34 +247,38 @@ QString Cursor::field(const QString &name) const
             return {};
     }
     loadCurrent();
-    return m_current.value(name).toString();
+    return m_currentValues.value(columnIndex(name)).toString();
 }
 
 QString Cursor::fieldAt(int index, const QString &name) const
 {
     if (index < 0 || index >= m_rows.size() || !validColumn(name))
         return {};
-    const QString sql = QStringLiteral("select %1 from %2 where rowid = ?").arg(quotedName(name), quotedName(m_table));
-    QSqlQuery *q = statement(sql, nullptr);
-    if (!q)
-        return {};
-    q->addBindValue(m_rows.at(index));
-    QString value;
-    if (q->exec() && q->next())
-        value = q->value(0).toString();
-    q->finish();
-    return value;
+    QVariantList values;
+    readRow(QStringLiteral("select %1 from %2 where rowid = ?").arg(quotedName(name), quotedName(m_table)),
+            m_rows.at(index), &values);
+    return values.value(0).toString();
 }
 
 bool Cursor::isNull(const QString &name) const
 {
     loadCurrent();
-    return m_current.indexOf(name) < 0 || m_current.isNull(name);
+    const int column = columnIndex(name);
+    return column < 0 || column >= m_currentValues.size() || m_currentValues.at(column).isNull();
 }
 
 bool Cursor::validColumn(const QString &name) const
 {
-    return m_columns.contains(name, Qt::CaseInsensitive);
+    return columnIndex(name) >= 0;
+}
+
+int Cursor::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 bool Cursor::edit()

@@ -89,7 +89,9 @@ private:
     bool fail(const QString &message);
     bool setIndex(int index);
     void loadCurrent() const;
+    bool readRow(const QString &sql, qint64 rowId, QVariantList *values) const;
     bool validColumn(const QString &name) const;
+    int columnIndex(const QString &name) const;
 
     QString m_database;
     QString m_query;
@@ -106,7 +108,7 @@ private:
 
     mutable QHash<QString, QSqlQuery> m_statements;
     mutable quint64 m_statementsGeneration = 0;
-    mutable QSqlRecord m_current;
+    mutable QVariantList m_currentValues;    // of the current row, in column order
     mutable qint64 m_currentLoaded = -1;
     QString m_error;
 };

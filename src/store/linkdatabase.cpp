@@ -2,9 +2,12 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include "store/pattern.h"
 
@@ -15,6 +18,28 @@ QHash<QString, QString> &errors()
 {
     static QHash<QString, QString> map;
     return map;
+}
+
+// The raw statements of every connection, by connection name and text.
+QHash<QString, QHash<QString, sqlite3_stmt *>> &preparedReads()
+{
+    static QHash<QString, QHash<QString, sqlite3_stmt *>> statements;
+    return statements;
+}
+
+// SQLite refuses to close a handle with statements still prepared on it.
+void finalizePreparedReads(const QString &name)
+{
+    for (sqlite3_stmt *statement : preparedReads().take(name))
+        sqlite3_finalize(statement);
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 quint64 &generationCounter()
@@ -90,6 +115,7 @@ QSqlDatabase connection(const QString &path)
         if (db.isOpen())
             return db;
     }
+    finalizePreparedReads(name);
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     if (!QFileInfo::exists(path)) {
@@ -125,6 +151,7 @@ void closeAll()
     for (const QString &name : QSqlDatabase::connectionNames()) {
         if (!name.startsWith(QLatin1String("links:")))
             continue;
+        finalizePreparedReads(name);
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
@@ -133,6 +160,26 @@ void closeAll()
     }
     errors().clear();
     ++generationCounter();
+}
+
+sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
+{
+    const QSqlDatabase db = connection(path);
+    if (!db.isOpen())
+        return nullptr;
+    QHash<QString, sqlite3_stmt *> &statements = preparedReads()[connectionName(path)];
+    if (sqlite3_stmt *prepared = statements.value(sql))
+        return prepared;
+    sqlite3 *handle = sqliteHandle(db);
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (!handle || sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    statements.insert(sql, statement);
+    return statement;
 }
 
 quint64 generation()

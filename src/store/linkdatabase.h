@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3_stmt;
+
 // The link database file is opened shared and writable, never created by opening:
 // the install step creates it. Committed marks survive a crash (write-ahead log), and
 // another program holding the file makes Quillox wait briefly instead of failing.
@@ -19,6 +21,12 @@ QString openError(const QString &path);
 
 // Closes every connection (tests, and before the program ends).
 void closeAll();
+
+// The read sql prepared on SQLite's own handle of the connection for path, kept until
+// the connections close; null when it cannot be prepared. For the reads a run makes for
+// every partner, where Qt's driver costs several times SQLite's own work. Bind, step
+// and reset (sqlite3_reset) it after use, so that no read stays open on the file.
+sqlite3_stmt *preparedRead(const QString &path, const QString &sql);
 
 // Changes whenever a connection is opened or all are closed: statements prepared on a
 // connection are kept only while it holds.
