@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fetch/inettransfers.h"
+#include "fetch/inetworker.h"
 
 namespace {
 
@@ -68,14 +68,15 @@ struct Inet::SyncWait
 Inet::Inet(QObject *parent)
     : QObject(parent)
 {
-    // The sinks run inside the transfers' event handlers; the reactions to them are
-    // queued calls, so a handler may start or cancel requests. Calls still queued when
-    // this object dies are discarded with it.
+    // The sinks run on the transfer thread; queued calls bring their news here. Calls
+    // still queued when this object dies are discarded with it.
     //
     // On a fast server the states of one request follow each other within microseconds:
-    // only the latest of each request is kept and one call is queued for all of them.
-    // The states in between are filled in here as for any state curl skips.
+    // only the latest is kept and one call is queued for all of them, since waking this
+    // thread once per state costs more than the whole transfer. The states in between
+    // are filled in here as for any state curl skips.
     auto stateSink = [this](quint64 id, int state) {
+        std::lock_guard lock(m_latestMutex);
         for (LatestState &latest : m_latestStates) {
             if (latest.id == id) {
                 latest.state = state;
@@ -86,18 +87,18 @@ Inet::Inet(QObject *parent)
         if (m_latestStates.size() == 1)
             QMetaObject::invokeMethod(this, [this] { takeLatestStates(); }, Qt::QueuedConnection);
     };
-    auto doneSink = [this](const InetTransfers::Result &r) {
+    auto doneSink = [this](const InetWorker::Result &r) {
         const Outcome outcome{r.id, r.ok, r.code, r.info, r.text};
         QMetaObject::invokeMethod(this, [this, outcome] { onDone(outcome); }, Qt::QueuedConnection);
     };
-    m_transfers = std::make_unique<InetTransfers>(stateSink, doneSink);
+    m_worker = std::make_unique<InetWorker>(stateSink, doneSink);
 }
 
 Inet::~Inet()
 {
     if (m_syncWait)
         m_syncWait->loop.quit();
-    m_transfers.reset();    // its sinks use the members
+    m_worker.reset();    // joins the transfer thread before the members go
 }
 
 void Inet::setRequestTimeout(int seconds)
@@ -132,14 +133,14 @@ void Inet::setResolveForTests(const QByteArrayList &entries)
 
 quint64 Inet::startRequest(const QString &url, bool reportStates)
 {
-    InetTransfers::Request request;
+    InetWorker::Request request;
     request.id = ++m_lastId;
     request.url = url.trimmed().toUtf8();
     request.timeoutSeconds = qMax(0, m_requestTimeout);
     request.reportStates = reportStates;
     request.caFile = m_caFile.toLocal8Bit();
     request.resolve = m_resolve;
-    m_transfers->start(request);
+    m_worker->start(request);
     return request.id;
 }
 
@@ -149,7 +150,7 @@ void Inet::Execute(const QString &url, const QString &operation)
     const QString address = url.isEmpty() ? m_url : url;
     m_url = address;
     if (m_running)
-        m_transfers->cancel(m_currentId);
+        m_worker->cancel(m_currentId);
     m_page.clear();
     m_chunkPos = 0;
     m_responseCode = 0;
@@ -210,7 +211,7 @@ bool Inet::takeOverAhead(const QString &url)
 void Inet::cancelAhead(const Ahead &ahead)
 {
     if (!ahead.outcome)
-        m_transfers->cancel(ahead.id);
+        m_worker->cancel(ahead.id);
 }
 
 void Inet::dropAheads()
@@ -251,7 +252,7 @@ std::optional<QString> Inet::OpenURL(const QString &url)
         return std::nullopt;
     m_syncWait = nullptr;
     if (!wait.outcome) {    // the application is quitting
-        m_transfers->cancel(wait.id);
+        m_worker->cancel(wait.id);
         return std::nullopt;
     }
     m_responseCode = wait.outcome->code;
@@ -274,13 +275,13 @@ void Inet::Cancel()
 {
     dropAheads();
     if (m_syncWait && !m_syncWait->outcome) {
-        m_transfers->cancel(m_syncWait->id);
+        m_worker->cancel(m_syncWait->id);
         m_syncWait->outcome = Outcome{m_syncWait->id, false, 0, QStringLiteral("Request cancelled"), {}};
         m_syncWait->loop.quit();
     }
     if (!m_running)
         return;
-    m_transfers->cancel(m_currentId);
+    m_worker->cancel(m_currentId);
     m_running = false;
     m_responseCode = 0;
     m_responseInfo = QStringLiteral("Request cancelled");
@@ -307,7 +308,10 @@ QString Inet::ResponseInfo() const
 void Inet::takeLatestStates()
 {
     std::vector<LatestState> states;
-    states.swap(m_latestStates);
+    {
+        std::lock_guard lock(m_latestMutex);
+        states.swap(m_latestStates);
+    }
     const QPointer<Inet> alive(this);
     for (const LatestState &latest : states) {
         if (!alive)

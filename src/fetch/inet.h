@@ -6,10 +6,11 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
-class InetTransfers;
+class InetWorker;
 class QEventLoop;
 
 // The HTTP transfer component of the main window (Inet1). Execute() returns at once;
@@ -130,7 +131,7 @@ private:
     void dropAheads();
     Ahead *aheadOf(quint64 id);
 
-    std::unique_ptr<InetTransfers> m_transfers;
+    std::unique_ptr<InetWorker> m_worker;
     int m_requestTimeout = 0;
     QString m_url;
     QString m_caFile;
@@ -150,12 +151,13 @@ private:
     std::vector<Ahead> m_aheads;    // in the order they were started
     SyncWait *m_syncWait = nullptr;    // the OpenURL() download in progress
 
-    // The latest state of each request that reported since the last call to take
-    // them; one call is queued while any wait.
+    // Written by the transfer thread: the latest state of each request that reported
+    // since the last call to take them; one call is queued while any wait.
     struct LatestState
     {
         quint64 id;
         int state;
     };
+    std::mutex m_latestMutex;
     std::vector<LatestState> m_latestStates;
 };

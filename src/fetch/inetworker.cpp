@@ -1,12 +1,10 @@
-#include "fetch/inettransfers.h"
+#include "fetch/inetworker.h"
 
 #include <QHash>
-#include <QSocketNotifier>
 
-#include <algorithm>
 #include <chrono>
-#include <limits>
-#include <mutex>
+
+#include <pthread.h>
 
 #include "fetch/pagetext.h"
 
@@ -18,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 // name look-up and connect phases; it gives that timer a few seconds' lead.
 constexpr int connectLeadSeconds = 5;
 constexpr long maxRedirects = 10;
+constexpr int idlePollMilliseconds = 1000;
+constexpr int nextRequestSpinMicroseconds = 300;
 
 const char *userAgent()
 {
@@ -59,9 +59,9 @@ QString standardReasonPhrase(int status)
 
 } // namespace
 
-struct InetTransfers::Transfer
+struct InetWorker::Transfer
 {
-    InetTransfers *worker = nullptr;
+    InetWorker *worker = nullptr;
     quint64 id = 0;
     CURL *easy = nullptr;
     curl_slist *resolve = nullptr;
@@ -83,119 +83,98 @@ struct InetTransfers::Transfer
     }
 };
 
-// The notifiers of one socket curl watches.
-struct InetTransfers::SocketWatch
-{
-    std::unique_ptr<QSocketNotifier> read;
-    std::unique_ptr<QSocketNotifier> write;
-};
-
-InetTransfers::InetTransfers(StateSink stateSink, DoneSink doneSink, QObject *parent)
-    : QObject(parent), m_stateSink(std::move(stateSink)), m_doneSink(std::move(doneSink))
+InetWorker::InetWorker(StateSink stateSink, DoneSink doneSink)
+    : m_stateSink(std::move(stateSink)), m_doneSink(std::move(doneSink))
 {
     initCurlOnce();
     m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &InetTransfers::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &InetTransfers::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-    m_curlTimer.setSingleShot(true);
-    m_curlTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_curlTimer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-    m_deadlineTimer.setSingleShot(true);
-    m_deadlineTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] { afterAction(); });
+    m_thread = std::thread([this] { run(); });
+    // Named for the debugger, top and the profiler.
+    pthread_setname_np(m_thread.native_handle(), "quillox-fetch");
 }
 
-InetTransfers::~InetTransfers()
+InetWorker::~InetWorker()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_hasCommands = true;
+    }
+    curl_multi_wakeup(m_multi);
+    m_thread.join();
     for (auto &[id, transfer] : m_transfers)
         curl_multi_remove_handle(m_multi, transfer->easy);
     m_transfers.clear();
     curl_multi_cleanup(m_multi);
-    m_sockets.clear();
 }
 
-void InetTransfers::start(const Request &request)
+void InetWorker::start(const Request &request)
 {
-    addTransfer(request);
-}
-
-void InetTransfers::cancel(quint64 id)
-{
-    drop(id);
-    scheduleDeadline();
-}
-
-// curl tells which sockets to watch for what; called only inside curl calls.
-int InetTransfers::onSocket(CURL *, curl_socket_t socket, int what, void *userp, void *)
-{
-    static_cast<InetTransfers *>(userp)->watchSocket(socket, what);
-    return 0;
-}
-
-void InetTransfers::watchSocket(curl_socket_t socket, int what)
-{
-    if (what == CURL_POLL_REMOVE) {
-        // The notifier may be the one whose event is being handled: it goes later.
-        const auto found = m_sockets.find(socket);
-        if (found == m_sockets.end())
-            return;
-        for (std::unique_ptr<QSocketNotifier> *notifier : {&found->second->read, &found->second->write}) {
-            if (*notifier) {
-                (*notifier)->setEnabled(false);
-                notifier->release()->deleteLater();
-            }
-        }
-        m_sockets.erase(found);
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_starts.push_back(request);
+        m_hasCommands = true;
     }
-    std::unique_ptr<SocketWatch> &watch = m_sockets[socket];
-    if (!watch)
-        watch = std::make_unique<SocketWatch>();
-    auto ensure = [this, socket](std::unique_ptr<QSocketNotifier> &notifier, QSocketNotifier::Type type,
-                                 int events, bool wanted) {
-        if (!notifier && wanted) {
-            notifier = std::make_unique<QSocketNotifier>(socket, type);
-            connect(notifier.get(), &QSocketNotifier::activated, this,
-                    [this, socket, events] { act(socket, events); });
-        }
-        if (notifier)
-            notifier->setEnabled(wanted);
-    };
-    ensure(watch->read, QSocketNotifier::Read, CURL_CSELECT_IN, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    ensure(watch->write, QSocketNotifier::Write, CURL_CSELECT_OUT,
-           what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    curl_multi_wakeup(m_multi);
 }
 
-// curl asks to be called after timeoutMs (0: as soon as possible, -1: no time-out).
-int InetTransfers::onTimer(CURLM *, long timeoutMs, void *userp)
+void InetWorker::cancel(quint64 id)
 {
-    auto *self = static_cast<InetTransfers *>(userp);
-    if (timeoutMs < 0)
-        self->m_curlTimer.stop();
-    else
-        self->m_curlTimer.start(int(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
-    return 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancels.push_back(id);
+        m_hasCommands = true;
+    }
+    curl_multi_wakeup(m_multi);
 }
 
-void InetTransfers::act(curl_socket_t socket, int events)
+void InetWorker::run()
 {
-    int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
-    afterAction();
+    while (takeCommands()) {
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        const bool ended = readFinished();
+        expireDeadlines();
+        if (ended && m_transfers.empty())
+            awaitNextRequest();
+        if (!m_hasCommands.load())
+            curl_multi_poll(m_multi, nullptr, 0, pollMilliseconds(), nullptr);
+    }
 }
 
-// Outside every curl call: requests that ended and requests past their deadline are
-// finished here, so the sinks never run inside curl.
-void InetTransfers::afterAction()
+// A run over many partners starts the next fetch as soon as the last one has ended.
+// Waking this thread from its poll costs about as much as a whole fetch from a fast
+// server, so it stays awake a moment for that request.
+void InetWorker::awaitNextRequest()
 {
-    readFinished();
-    expireDeadlines();
-    scheduleDeadline();
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(nextRequestSpinMicroseconds);
+    while (!m_hasCommands.load() && Clock::now() < until)
+        std::this_thread::yield();
 }
 
-void InetTransfers::addTransfer(const Request &request)
+// Applies the commands the UI thread queued; false once the worker is to stop.
+bool InetWorker::takeCommands()
+{
+    std::vector<Request> starts;
+    std::vector<quint64> cancels;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return false;
+        m_hasCommands = false;
+        starts.swap(m_starts);
+        cancels.swap(m_cancels);
+    }
+    // A cancel always concerns a request started earlier, so starts go first: a request
+    // started and cancelled between two passes is then dropped too.
+    for (const Request &request : starts)
+        addTransfer(request);
+    for (quint64 id : cancels)
+        drop(id);
+    return true;
+}
+
+void InetWorker::addTransfer(const Request &request)
 {
     auto transfer = std::make_unique<Transfer>();
     Transfer *t = transfer.get();
@@ -230,19 +209,19 @@ void InetTransfers::addTransfer(const Request &request)
     if (t->resolve)
         curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
 
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &InetTransfers::onWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &InetWorker::onWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &InetTransfers::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &InetWorker::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &InetTransfers::onPrerequest);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &InetWorker::onPrerequest);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, t);
     if (request.reportStates) {
-        curl_easy_setopt(e, CURLOPT_RESOLVER_START_FUNCTION, &InetTransfers::onResolverStart);
+        curl_easy_setopt(e, CURLOPT_RESOLVER_START_FUNCTION, &InetWorker::onResolverStart);
         curl_easy_setopt(e, CURLOPT_RESOLVER_START_DATA, t);
-        curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &InetTransfers::onSocketOption);
+        curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &InetWorker::onSocketOption);
         curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, t);
         // The debug hook is the only place curl tells that the request went out.
-        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &InetTransfers::onDebug);
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &InetWorker::onDebug);
         curl_easy_setopt(e, CURLOPT_DEBUGDATA, t);
         curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
     }
@@ -255,8 +234,9 @@ void InetTransfers::addTransfer(const Request &request)
     }
 }
 
-void InetTransfers::readFinished()
+bool InetWorker::readFinished()
 {
+    bool ended = false;
     int queued = 0;
     while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
@@ -266,10 +246,12 @@ void InetTransfers::readFinished()
         const CURLcode result = message->data.result;
         if (transfer)
             finish(transfer, result);
+        ended = true;
     }
+    return ended;
 }
 
-void InetTransfers::expireDeadlines()
+void InetWorker::expireDeadlines()
 {
     const Clock::time_point now = Clock::now();
     std::vector<Transfer *> expired;
@@ -283,25 +265,21 @@ void InetTransfers::expireDeadlines()
     }
 }
 
-void InetTransfers::scheduleDeadline()
+int InetWorker::pollMilliseconds() const
 {
     using std::chrono::milliseconds;
     const Clock::time_point now = Clock::now();
-    long long wait = -1;
+    long long wait = idlePollMilliseconds;
     for (const auto &[id, transfer] : m_transfers) {
         if (!transfer->connected || transfer->timeoutSeconds <= 0)
             continue;
         const auto left = std::chrono::duration_cast<milliseconds>(transfer->deadline - now).count();
-        const long long due = std::max(0LL, static_cast<long long>(left) + 1);
-        wait = wait < 0 ? due : std::min(wait, due);
+        wait = std::min(wait, std::max(0LL, static_cast<long long>(left) + 1));
     }
-    if (wait < 0)
-        m_deadlineTimer.stop();
-    else
-        m_deadlineTimer.start(int(wait));
+    return int(wait);
 }
 
-void InetTransfers::finish(Transfer *transfer, CURLcode result)
+void InetWorker::finish(Transfer *transfer, CURLcode result)
 {
     Result outcome;
     outcome.id = transfer->id;
@@ -332,7 +310,7 @@ void InetTransfers::finish(Transfer *transfer, CURLcode result)
     m_doneSink(outcome);
 }
 
-void InetTransfers::drop(quint64 id)
+void InetWorker::drop(quint64 id)
 {
     const auto found = m_transfers.find(id);
     if (found == m_transfers.end())
@@ -341,7 +319,7 @@ void InetTransfers::drop(quint64 id)
     m_transfers.erase(found);
 }
 
-void InetTransfers::report(Transfer *transfer, int state)
+void InetWorker::report(Transfer *transfer, int state)
 {
     if (!transfer->reportStates || state <= transfer->reportedState)
         return;
@@ -349,7 +327,7 @@ void InetTransfers::report(Transfer *transfer, int state)
     m_stateSink(transfer->id, state);
 }
 
-int InetTransfers::onResolverStart(void *, void *, void *clientp)
+int InetWorker::onResolverStart(void *, void *, void *clientp)
 {
     auto *t = static_cast<Transfer *>(clientp);
     t->worker->report(t, 1);
@@ -357,7 +335,7 @@ int InetTransfers::onResolverStart(void *, void *, void *clientp)
 }
 
 // Called when the socket exists and is about to connect: the address was found.
-int InetTransfers::onSocketOption(void *clientp, curl_socket_t, curlsocktype)
+int InetWorker::onSocketOption(void *clientp, curl_socket_t, curlsocktype)
 {
     auto *t = static_cast<Transfer *>(clientp);
     t->worker->report(t, 3);
@@ -366,7 +344,7 @@ int InetTransfers::onSocketOption(void *clientp, curl_socket_t, curlsocktype)
 
 // Called once connected (TCP and TLS), for a reused connection too, just before the
 // request is sent.
-int InetTransfers::onPrerequest(void *clientp, char *, char *, int, int)
+int InetWorker::onPrerequest(void *clientp, char *, char *, int, int)
 {
     auto *t = static_cast<Transfer *>(clientp);
     if (!t->connected) {
@@ -377,7 +355,7 @@ int InetTransfers::onPrerequest(void *clientp, char *, char *, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-int InetTransfers::onDebug(CURL *, curl_infotype type, char *, size_t, void *clientp)
+int InetWorker::onDebug(CURL *, curl_infotype type, char *, size_t, void *clientp)
 {
     if (type == CURLINFO_HEADER_OUT) {
         auto *t = static_cast<Transfer *>(clientp);
@@ -386,7 +364,7 @@ int InetTransfers::onDebug(CURL *, curl_infotype type, char *, size_t, void *cli
     return 0;
 }
 
-size_t InetTransfers::onHeader(char *data, size_t size, size_t count, void *clientp)
+size_t InetWorker::onHeader(char *data, size_t size, size_t count, void *clientp)
 {
     auto *t = static_cast<Transfer *>(clientp);
     const size_t total = size * count;
@@ -401,7 +379,7 @@ size_t InetTransfers::onHeader(char *data, size_t size, size_t count, void *clie
     return total;
 }
 
-size_t InetTransfers::onWrite(char *data, size_t size, size_t count, void *clientp)
+size_t InetWorker::onWrite(char *data, size_t size, size_t count, void *clientp)
 {
     auto *t = static_cast<Transfer *>(clientp);
     const size_t total = size * count;

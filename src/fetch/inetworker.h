@@ -2,29 +2,23 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <curl/curl.h>
 
-class QSocketNotifier;
-
-// The transfers behind Inet: one libcurl multi handle, so connections and name look-ups
-// are reused from one fetch to the next, driven by the event loop of the thread that
-// owns it through curl's multi-socket interface (a socket notifier for each socket curl
-// watches, a timer for its time-outs). Nothing waits on a socket and no other thread
-// takes part: handing every fetch to a thread of its own and back cost a run more than
-// the transfers. Name look-ups run in curl's own resolver thread.
-//
-// curl runs only inside this object's event handlers. Progress and results leave
-// through the two sinks, called from there; a sink must not start or cancel requests
-// itself (Inet queues its reactions).
-class InetTransfers : public QObject
+// The transfer thread behind Inet: one libcurl multi handle, so connections and name
+// look-ups are reused from one fetch to the next. Requests are started and cancelled
+// from the UI thread; progress and results leave through the two sinks, called on the
+// transfer thread (Inet turns them into queued calls).
+class InetWorker
 {
 public:
     struct Request
@@ -53,10 +47,10 @@ public:
     // The largest page, counted after content decoding, that a request accepts.
     static constexpr qsizetype maxPageBytes = 16 * 1024 * 1024;
 
-    InetTransfers(StateSink stateSink, DoneSink doneSink, QObject *parent = nullptr);
-    ~InetTransfers() override;
-    InetTransfers(const InetTransfers &) = delete;
-    InetTransfers &operator=(const InetTransfers &) = delete;
+    InetWorker(StateSink stateSink, DoneSink doneSink);
+    ~InetWorker();
+    InetWorker(const InetWorker &) = delete;
+    InetWorker &operator=(const InetWorker &) = delete;
 
     void start(const Request &request);
     // Drops the request without a result.
@@ -64,21 +58,17 @@ public:
 
 private:
     struct Transfer;
-    struct SocketWatch;
 
+    void run();
+    bool takeCommands();
     void addTransfer(const Request &request);
-    void act(curl_socket_t socket, int events);
-    void afterAction();
-    void readFinished();
+    bool readFinished();
+    void awaitNextRequest();
     void expireDeadlines();
-    void scheduleDeadline();
-    void watchSocket(curl_socket_t socket, int what);
+    int pollMilliseconds() const;
     void finish(Transfer *transfer, CURLcode result);
     void drop(quint64 id);
     void report(Transfer *transfer, int state);
-
-    static int onSocket(CURL *, curl_socket_t socket, int what, void *userp, void *);
-    static int onTimer(CURLM *, long timeoutMs, void *userp);
 
     static int onResolverStart(void *, void *, void *clientp);
     static int onSocketOption(void *clientp, curl_socket_t, curlsocktype);
@@ -91,7 +81,12 @@ private:
     DoneSink m_doneSink;
     CURLM *m_multi = nullptr;
     std::map<quint64, std::unique_ptr<Transfer>> m_transfers;
-    std::map<curl_socket_t, std::unique_ptr<SocketWatch>> m_sockets;
-    QTimer m_curlTimer;        // the time-out curl asked for
-    QTimer m_deadlineTimer;    // the earliest end of a connected request
+
+    std::mutex m_mutex;    // guards the three command fields below
+    std::vector<Request> m_starts;
+    std::vector<quint64> m_cancels;
+    bool m_quit = false;
+    std::atomic<bool> m_hasCommands{false};    // set with every command, cleared when taken
+
+    std::thread m_thread;
 };
