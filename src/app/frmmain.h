@@ -264,6 +264,7 @@ private:
     // Every fetch start takes the next number; a fetch has one outcome, whichever of
     // completion, failure and time-out comes first, and later news of it is dropped.
     quint64 m_fetchNumber = 0;
+    QList<qint64> m_rowsAhead;    // partners whose pages were last handed to fetchAhead()
     bool m_awaitingOutcome = false;
     bool m_hourglass = false;
     QString m_statusText;

@@ -120,8 +120,10 @@ void frmMain::fetchPage(bool startedByUser)
     if (partners->position() == -1 && !partners->reread())
         return;
     setStatusText(QStringLiteral("Sorting Database...."));
-    if (startedByUser)
+    if (startedByUser) {
+        m_rowsAhead.clear();    // a fetch of the user's own starts afresh
         applyRunSelection();
+    }
     // A run over an empty selection (no pending partner, say) has nothing to fetch.
     if (!partners->hasCurrent()) {
         setStatusText(QString());

@@ -118,12 +118,20 @@ void frmMain::fetchNextPagesAhead()
     const int next = partners->position() + 1;
     if (next <= 0)
         return;
+    // A partner handed over at the last page is still on its way (and fetchAhead()
+    // would not take its address twice): its address need not be read again.
     const int end = std::min<qsizetype>(partners->count(), next + Inet::maxAhead);
     for (int index = next; index < end; ++index) {
+        const qint64 row = partners->rowIdAt(index);
+        if (m_rowsAhead.contains(row))
+            continue;
         const QString address = partners->fieldAt(index, QStringLiteral("page"));
         if (!address.isEmpty())
             Inet1->fetchAhead(address);
+        m_rowsAhead.append(row);
     }
+    while (m_rowsAhead.size() > Inet::maxAhead)
+        m_rowsAhead.removeFirst();
 }
 
 // The next fetch starts once the handler of this outcome has returned, so a run over
@@ -158,6 +166,7 @@ void frmMain::endRun(FetchOutcome outcome)
 {
     if (outcome == FetchOutcome::Completed)
         Inet1->Cancel();
+    m_rowsAhead.clear();
     notice(this, QStringLiteral("You have reached the last entry in the database."));
     partners->reread();
     partners->moveLast();
@@ -175,6 +184,7 @@ void frmMain::cmdStopClicked()
     Timer1->stop();
     showHourglass();
     Inet1->Cancel();
+    m_rowsAhead.clear();
     ProgressBar1->setValue(0);
     showArrow();
 }

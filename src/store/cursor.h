@@ -48,6 +48,7 @@ public:
     int position() const { return hasCurrent() ? m_index : -1; }
     int count() const { return int(m_rows.size()); }
     qint64 currentRowId() const { return hasCurrent() ? m_rows.at(m_index) : -1; }
+    qint64 rowIdAt(int index) const { return index >= 0 && index < m_rows.size() ? m_rows.at(index) : -1; }
     bool contains(qint64 rowId) const { return m_rows.contains(rowId); }
 
     // A field of the current row; a missing value reads as empty text.
