@@ -1,11 +1,14 @@
 #include "store/linkdatabase.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <cstdlib>
 
 #include <sqlite3.h>
 
@@ -27,11 +30,29 @@ QHash<QString, QHash<QString, sqlite3_stmt *>> &preparedReads()
     return statements;
 }
 
-// SQLite refuses to close a handle with statements still prepared on it.
 void finalizePreparedReads(const QString &name)
 {
     for (sqlite3_stmt *statement : preparedReads().take(name))
         sqlite3_finalize(statement);
+}
+
+void finalizeAllPreparedReads()
+{
+    for (const QString &name : preparedReads().keys())
+        finalizePreparedReads(name);
+}
+
+// SQLite refuses to close a handle with statements still prepared on it, so they are
+// finalized before Qt closes the connections as the program ends. Qt's own clean-up
+// is set up as its first connection opens; routines set up later run earlier, so this
+// is set up once a connection is open.
+void finalizePreparedReadsAtExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(finalizeAllPreparedReads);
+        return std::atexit(finalizeAllPreparedReads) == 0;
+    }();
+    Q_UNUSED(registered);
 }
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
@@ -167,6 +188,7 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
     const QSqlDatabase db = connection(path);
     if (!db.isOpen())
         return nullptr;
+    finalizePreparedReadsAtExit();
     QHash<QString, sqlite3_stmt *> &statements = preparedReads()[connectionName(path)];
     if (sqlite3_stmt *prepared = statements.value(sql))
         return prepared;
