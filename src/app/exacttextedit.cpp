@@ -159,10 +159,12 @@ void ExactTextEdit::doSetTextCursor(const QTextCursor &cursor)
     QPlainTextEdit::doSetTextCursor(cursor);
 }
 
-// Whatever the user does in the box starts from the text and selection given last.
-bool ExactTextEdit::event(QEvent *event)
+// Whatever the user does in the box starts from the text and selection given last:
+// these events reach the box (keys, focus, input methods) or its viewport (the mouse,
+// drag and drop).
+bool ExactTextEdit::actsOnShownText(QEvent::Type type)
 {
-    switch (event->type()) {
+    switch (type) {
     case QEvent::FocusIn:
     case QEvent::Show:
     case QEvent::KeyPress:
@@ -170,26 +172,26 @@ bool ExactTextEdit::event(QEvent *event)
     case QEvent::InputMethod:
     case QEvent::ContextMenu:
     case QEvent::Wheel:
-        showPending();
-        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+bool ExactTextEdit::event(QEvent *event)
+{
+    if (actsOnShownText(event->type()))
+        showPending();
     return QPlainTextEdit::event(event);
 }
 
 bool ExactTextEdit::viewportEvent(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
+    if (actsOnShownText(event->type()))
         showPending();
-        break;
-    default:
-        break;
-    }
     return QPlainTextEdit::viewportEvent(event);
 }

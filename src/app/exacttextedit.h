@@ -43,6 +43,7 @@ protected:
     void doSetTextCursor(const QTextCursor &cursor) override;
 
 private:
+    static bool actsOnShownText(QEvent::Type type);
     bool typedInto() const;
     void showExactText();
     void applyPendingSelection();

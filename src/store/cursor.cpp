@@ -1,10 +1,9 @@
 #include "store/cursor.h"
 
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "store/linkdatabase.h"
 

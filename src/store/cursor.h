@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>

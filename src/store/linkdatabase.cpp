@@ -183,15 +183,17 @@ void closeAll()
     ++generationCounter();
 }
 
+// A statement still kept belongs to an open connection: closing or reopening one
+// finalizes its statements first.
 sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
 {
+    const QString name = connectionName(path);
+    if (sqlite3_stmt *prepared = preparedReads().value(name).value(sql))
+        return prepared;
     const QSqlDatabase db = connection(path);
     if (!db.isOpen())
         return nullptr;
     finalizePreparedReadsAtExit();
-    QHash<QString, sqlite3_stmt *> &statements = preparedReads()[connectionName(path)];
-    if (sqlite3_stmt *prepared = statements.value(sql))
-        return prepared;
     sqlite3 *handle = sqliteHandle(db);
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -200,7 +202,7 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
         sqlite3_finalize(statement);
         return nullptr;
     }
-    statements.insert(sql, statement);
+    preparedReads()[name].insert(sql, statement);
     return statement;
 }
 
