@@ -17,7 +17,7 @@
 
 #include "app/form2.h"
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "loopbackpages.h"
 #include "scripteddialogs.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 #include "fetch/inet.h"
 #include "loopbackpages.h"
 

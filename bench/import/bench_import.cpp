@@ -13,8 +13,8 @@
 
 #include <sqlite3.h>
 
-#include "app/dialogseam.h"
-#include "app/runstate.h"
+#include "ui/dialogseam.h"
+#include "base/runstate.h"
 #include "editor/frmlinks.h"
 #include "store/linkdatabase.h"
 

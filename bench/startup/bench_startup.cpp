@@ -13,7 +13,7 @@
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 namespace {
 

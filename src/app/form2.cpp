@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "app/formbuilder.h"
+#include "ui/formbuilder.h"
 
 namespace {
 

@@ -21,15 +21,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
 #include "app/form2.h"
-#include "app/formbuilder.h"
-#include "app/paintthrottle.h"
-#include "app/updatethrottle.h"
-#include "app/twips.h"
+#include "ui/formbuilder.h"
+#include "ui/paintthrottle.h"
+#include "ui/updatethrottle.h"
+#include "ui/twips.h"
 #include "fetch/inet.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 namespace {
 

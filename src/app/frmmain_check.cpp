@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 #include "app/eventpause.h"
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/form1.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "log/checklog.h"
 #include "mail/newmessage.h"
 

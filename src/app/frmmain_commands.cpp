@@ -14,16 +14,16 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "app/appfolder.h"
-#include "app/browseraddress.h"
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/makersite.h"
+#include "base/appfolder.h"
+#include "fetch/browseraddress.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "base/makersite.h"
 #include "app/om.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "editor/frmlinks.h"
 #include "editor/frmmail.h"
-#include "editor/windowtools.h"
+#include "ui/windowtools.h"
 #include "fetch/inet.h"
 #include "log/logcommands.h"
 #include "log/logfile.h"

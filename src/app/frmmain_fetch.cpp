@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "app/eventpause.h"
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/form2.h"
-#include "app/runstate.h"
-#include "app/updatethrottle.h"
+#include "base/runstate.h"
+#include "ui/updatethrottle.h"
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
 #include "log/checklog.h"

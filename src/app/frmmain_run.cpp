@@ -13,9 +13,9 @@
 
 #include <algorithm>
 
-#include "app/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "app/frmstop.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "fetch/inet.h"
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"

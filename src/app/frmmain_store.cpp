@@ -8,23 +8,23 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "app/appfolder.h"
-#include "app/clock.h"
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
+#include "base/appfolder.h"
+#include "base/clock.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
 #include "app/form1.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "editor/frmlinks.h"
 #include "editor/frmmail.h"
-#include "editor/windowtools.h"
+#include "ui/windowtools.h"
 #include "log/logcommands.h"
 #include "mail/newmessage.h"
 #include "settings/appsettings.h"
 #include "settings/settingsio.h"
 #include "store/cursor.h"
-#include "store/fieldbinder.h"
+#include "ui/fieldbinder.h"
 #include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 void frmMain::bindPartners()
 {

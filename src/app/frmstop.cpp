@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/formbuilder.h"
-#include "app/runstate.h"
+#include "ui/formbuilder.h"
+#include "base/runstate.h"
 
 namespace {
 

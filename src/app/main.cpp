@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "app/appfolder.h"
-#include "app/formbuilder.h"
+#include "base/appfolder.h"
+#include "ui/formbuilder.h"
 #include "app/frmmain.h"
 
 int main(int argc, char *argv[])

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/dialogseam.h"
-#include "app/formbuilder.h"
-#include "app/makersite.h"
+#include "ui/dialogseam.h"
+#include "ui/formbuilder.h"
+#include "base/makersite.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 
 #include <cstdio>
 
-#include "app/appfolder.h"
-#include "app/exacttextedit.h"
+#include "base/appfolder.h"
+#include "ui/exacttextedit.h"
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/formbuilder.h"
+#include "ui/formbuilder.h"
 #include "app/frmmain.h"
 #include "app/frmstop.h"
 #include "app/om.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "editor/frmlinks.h"
 #include "editor/frmmail.h"
 #include "log/logfile.h"
@@ -32,7 +32,7 @@
 #include "settings/appsettings.h"
 #include "settings/connectionoptionsform.h"
 #include "settings/frmoptions.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 namespace {
 

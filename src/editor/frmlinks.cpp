@@ -14,19 +14,19 @@
 #include <QSignalBlocker>
 #include <QSqlRecord>
 
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "base/runstate.h"
 #include "editor/importfile.h"
 #include "editor/partnersearch.h"
-#include "app/formbuilder.h"
-#include "app/twips.h"
-#include "editor/windowtools.h"
+#include "ui/formbuilder.h"
+#include "ui/twips.h"
+#include "ui/windowtools.h"
 #include "store/cursor.h"
-#include "store/fieldbinder.h"
+#include "ui/fieldbinder.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <sys/stat.h>
 
-#include "app/appfolder.h"
-#include "app/runstate.h"
-#include "app/textfile.h"
+#include "base/appfolder.h"
+#include "base/runstate.h"
+#include "base/textfile.h"
 #include "settings/appsettings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/clock.h"
+#include "base/clock.h"
 
 struct AppSettings;
 struct RunState;

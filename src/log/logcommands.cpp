@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QMenu>
 
-#include "app/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "log/checklog.h"
 #include "log/loggingoptions.h"
 #include "log/logtext.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "log/checklog.h"
 #include "log/logtext.h"
 

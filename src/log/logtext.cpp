@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");

@@ -11,7 +11,7 @@
 
 #include <mutex>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "mail/attachmentrule.h"
 #include "mail/binhex.h"
 #include "mail/smtpsession.h"

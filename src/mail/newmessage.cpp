@@ -17,10 +17,10 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "app/clock.h"
-#include "app/dialogseam.h"
-#include "app/formbuilder.h"
-#include "app/runstate.h"
+#include "base/clock.h"
+#include "ui/dialogseam.h"
+#include "ui/formbuilder.h"
+#include "base/runstate.h"
 #include "mail/attachmentrule.h"
 #include "mail/composerhost.h"
 #include "mail/mail1.h"

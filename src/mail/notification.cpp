@@ -1,7 +1,7 @@
 #include "mail/notification.h"
 
-#include "app/clock.h"
-#include "app/makersite.h"
+#include "base/clock.h"
+#include "base/makersite.h"
 
 namespace {
 const QString lineBreak = QStringLiteral("\r\n");

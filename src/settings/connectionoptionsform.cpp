@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "settings/appsettings.h"
-#include "settings/dialoglayout.h"
+#include "ui/dialoglayout.h"
 #include "settings/mailboxes.h"
 #include "settings/settingsio.h"
 

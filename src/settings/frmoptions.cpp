@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "settings/appsettings.h"
-#include "settings/dialoglayout.h"
+#include "ui/dialoglayout.h"
 #include "settings/mailboxes.h"
 #include "settings/settingsio.h"
 

@@ -9,7 +9,7 @@
 
 #include <qt6keychain/keychain.h>
 
-#include "app/appfolder.h"
+#include "base/appfolder.h"
 
 namespace PasswordStore {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 namespace {
 

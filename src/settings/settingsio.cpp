@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "app/appfolder.h"
-#include "app/dialogseam.h"
+#include "base/appfolder.h"
+#include "ui/dialogseam.h"
 #include "settings/appsettings.h"
 #include "settings/connectionoptionsform.h"
 #include "settings/passwordstore.h"

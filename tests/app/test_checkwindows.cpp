@@ -14,9 +14,9 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/frmstop.h"
-#include "app/makersite.h"
+#include "base/makersite.h"
 #include "app/om.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "scripteddialogs.h"
 
 namespace {

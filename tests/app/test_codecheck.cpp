@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include "app/clock.h"
-#include "app/exacttextedit.h"
+#include "base/clock.h"
+#include "ui/exacttextedit.h"
 #include "app/form1.h"
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
 #include "localhttpserver.h"

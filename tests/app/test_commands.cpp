@@ -17,10 +17,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/frmmain.h"
 #include "app/om.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "editor/frmlinks.h"
 #include "editor/frmmail.h"

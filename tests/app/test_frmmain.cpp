@@ -20,12 +20,12 @@
 
 #include <memory>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/form2.h"
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "scripteddialogs.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "editor/frmlinks.h"
 #include "settings/appsettings.h"
 #include "appfixture.h"
@@ -16,7 +16,7 @@
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 // The main window over a real links.mdb: startup, the record caption, moves and the
 // write-back of the code box.

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
 #include "fetch/inet.h"

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
 #include "localhttpserver.h"
@@ -16,7 +16,7 @@
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 namespace {
 

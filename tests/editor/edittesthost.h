@@ -5,7 +5,7 @@
 
 #include "editor/editorhost.h"
 #include "store/cursor.h"
-#include "store/fieldbinder.h"
+#include "ui/fieldbinder.h"
 #include "store/openlinkdatabase.h"
 
 // A main window in miniature for the partner editor: a real partner cursor with the

@@ -9,16 +9,16 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
+#include "ui/exacttextedit.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "edittesthost.h"
 #include "editor/frmlinks.h"
-#include "editor/windowtools.h"
+#include "ui/windowtools.h"
 #include "scripteddialogs.h"
 #include "typing.h"
 #include "store/linkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 // The partner editor driven as a user drives it, on a real links.mdb.
 class TestFrmLinks : public QObject

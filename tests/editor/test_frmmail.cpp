@@ -2,17 +2,17 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
+#include "ui/exacttextedit.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "editor/frmmail.h"
-#include "editor/windowtools.h"
+#include "ui/windowtools.h"
 #include "scripteddialogs.h"
 #include "typing.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 // The template editor on a real links.mdb: its three starter templates are the shipped
 // one and two more.

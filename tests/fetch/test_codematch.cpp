@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 
 // The code check: letter case ignored, everything else exact, and the position found
 // must be the position in the page as received.

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "editor/importfile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // runs over the result. The first line of the input is the Content-Type value.
 #include <QByteArray>
 
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 #include "fetch/pagetext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "log/checklog.h"
 #include "settings/appsettings.h"

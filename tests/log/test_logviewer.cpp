@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "log/checklog.h"
 #include "log/logcommands.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "mail/mail1.h"
 #include "smtpcheck.h"
 #include "smtptestserver.h"

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/clock.h"
-#include "app/runstate.h"
+#include "base/clock.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "mail/composerhost.h"
 #include "mail/newmessage.h"

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "app/appfolder.h"
+#include "base/appfolder.h"
 #include "app/frmmain.h"
 #include "scripteddialogs.h"
 

@@ -15,12 +15,12 @@
 
 #include <memory>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 #include "editor/frmlinks.h"
 #include "fetch/inet.h"
 #include "fetch/pagetext.h"
@@ -37,7 +37,7 @@
 #include "startedwindow.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 // Bad input from every side the program reads: settings files, database rows, typed
 // mail fields and file names, partner pages, and an application folder that cannot be

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "log/checklog.h"
 #include "mail/mail1.h"
@@ -18,7 +18,7 @@
 #include "scripteddialogs.h"
 #include "settings/appsettings.h"
 #include "settings/connectionoptionsform.h"
-#include "settings/dialoglayout.h"
+#include "ui/dialoglayout.h"
 #include "settings/frmoptions.h"
 #include "smtptestserver.h"
 #include "startedwindow.h"

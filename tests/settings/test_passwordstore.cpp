@@ -3,12 +3,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/appfolder.h"
+#include "base/appfolder.h"
 #include "appfixture.h"
 #include "privatekeyring.h"
 #include "scripteddialogs.h"
 #include "settings/appsettings.h"
-#include "settings/dialoglayout.h"
+#include "ui/dialoglayout.h"
 #include "settings/frmoptions.h"
 #include "settings/passwordstore.h"
 #include "settings/settingsio.h"

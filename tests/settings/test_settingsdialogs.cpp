@@ -14,7 +14,7 @@
 #include "settings/appsettings.h"
 #include "settingsfixture.h"
 #include "settings/connectionoptionsform.h"
-#include "settings/dialoglayout.h"
+#include "ui/dialoglayout.h"
 #include "settings/frmoptions.h"
 #include "settings/settingsio.h"
 

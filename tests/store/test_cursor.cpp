@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "appfixture.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"

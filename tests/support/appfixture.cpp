@@ -5,9 +5,9 @@
 #include <QTest>
 #include <sqlite3.h>
 
-#include "app/appfolder.h"
-#include "app/clock.h"
-#include "app/runstate.h"
+#include "base/appfolder.h"
+#include "base/clock.h"
+#include "base/runstate.h"
 #include "settings/appsettings.h"
 #include "settings/settingsfile.h"
 

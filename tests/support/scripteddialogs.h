@@ -4,7 +4,7 @@
 #include <QQueue>
 #include <QStringList>
 
-#include "app/dialogseam.h"
+#include "ui/dialogseam.h"
 
 // Answers the program's message boxes and file dialogs from a script and records what
 // was asked. Installed for its lifetime.

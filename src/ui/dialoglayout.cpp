@@ -1,4 +1,4 @@
-#include "settings/dialoglayout.h"
+#include "ui/dialoglayout.h"
 
 #include <QFocusEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/formbuilder.h"
+#include "ui/formbuilder.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,9 +13,9 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app/exacttextedit.h"
-#include "app/twips.h"
-#include "store/recordnavigator.h"
+#include "ui/exacttextedit.h"
+#include "ui/twips.h"
+#include "ui/recordnavigator.h"
 
 // The bundled pictures live in a static library: their resource must be registered by
 // hand, from outside any namespace.

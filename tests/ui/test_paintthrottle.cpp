@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/paintthrottle.h"
+#include "ui/paintthrottle.h"
 
 // A throttled window still paints what changed last, just not at every change.
 class CountingWidget : public QWidget

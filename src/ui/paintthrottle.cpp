@@ -1,10 +1,10 @@
-#include "app/paintthrottle.h"
+#include "ui/paintthrottle.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
-#include "app/updatethrottle.h"
+#include "ui/updatethrottle.h"
 
 PaintThrottle::PaintThrottle(QWidget *window, int intervalMs)
     : QObject(window)

@@ -2,10 +2,10 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "appfixture.h"
 #include "store/cursor.h"
-#include "store/fieldbinder.h"
+#include "ui/fieldbinder.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
 

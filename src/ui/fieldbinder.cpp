@@ -1,9 +1,9 @@
-#include "store/fieldbinder.h"
+#include "ui/fieldbinder.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 #include "store/cursor.h"
 
 FieldBinder::FieldBinder(Cursor *cursor, QObject *parent)

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 // Text files of the old platform are Windows-1252; ours are UTF-8.
 class TestTextFile : public QObject

@@ -1,9 +1,9 @@
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/updatethrottle.h"
+#include "ui/updatethrottle.h"
 
 namespace {
 

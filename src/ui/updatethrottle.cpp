@@ -1,4 +1,4 @@
-#include "app/updatethrottle.h"
+#include "ui/updatethrottle.h"
 
 UpdateThrottle::UpdateThrottle(int intervalMs, std::function<void()> update, QObject *parent)
     : QObject(parent)

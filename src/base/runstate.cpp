@@ -1,4 +1,4 @@
-#include "app/runstate.h"
+#include "base/runstate.h"
 
 RunState &runState()
 {

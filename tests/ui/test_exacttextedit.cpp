@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include "app/exacttextedit.h"
+#include "ui/exacttextedit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/windowtools.h"
+#include "ui/windowtools.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,10 +11,10 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include "app/formbuilder.h"
-#include "app/runstate.h"
+#include "ui/formbuilder.h"
+#include "base/runstate.h"
 #include "store/cursor.h"
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 void setCaptionColor(QGroupBox *frame, const QColor &color)
 {

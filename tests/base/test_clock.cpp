@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/clock.h"
+#include "base/clock.h"
 
 // The system clock of the stamps: the local time with the zone's offset, also in a zone
 // whose offset is not a whole number of hours.

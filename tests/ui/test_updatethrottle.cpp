@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/updatethrottle.h"
+#include "ui/updatethrottle.h"
 
 // A burst of changes is shown at once and then once more with the last of them; nothing
 // is lost, and a flush or a cancel settles what is held back.

@@ -1,4 +1,4 @@
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 
 #include <QChar>
 

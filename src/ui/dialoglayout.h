@@ -7,8 +7,8 @@
 class QLabel;
 class QWidget;
 
-#include "app/formbuilder.h"
-#include "app/twips.h"
+#include "ui/formbuilder.h"
+#include "ui/twips.h"
 
 // The settings dialogs are laid out in twips, 15 to a device-independent pixel.
 void placeTwips(QWidget *widget, int x, int y, int width, int height);

@@ -1,4 +1,4 @@
-#include "app/browseraddress.h"
+#include "fetch/browseraddress.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "store/recordnavigator.h"
+#include "ui/recordnavigator.h"
 
 #include <QLabel>
 #include <QPainter>
