@@ -1,10 +1,10 @@
 #include "app/frmstop.h"
 
+#include "base/runstate.h"
+#include "ui/formbuilder.h"
+
 #include <QLabel>
 #include <QPushButton>
-
-#include "ui/formbuilder.h"
-#include "base/runstate.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include <QApplication>
-
 #include "base/appfolder.h"
 #include "ui/formbuilder.h"
 #include "app/frmmain.h"
+
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+
 #include <functional>
 
 // Every stamp the program writes (datechecked, the check log, message identifiers)
@@ -8,7 +9,7 @@
 using Clock = std::function<QDateTime()>;
 
 QDateTime now();
-void setClock(Clock clock);     // an empty clock restores the system time
+void setClock(Clock clock); // an empty clock restores the system time
 
 // Month first, whatever the regional settings: 03-14-2001.
 QString checkDateText(const QDateTime &when);

@@ -8,8 +8,8 @@
 // the desktop's open action would run a program for a file or a custom scheme.
 struct BrowserAddress
 {
-    QUrl url;           // valid only when the address may be opened
-    QString refusal;    // why it is not opened, for the status line; empty when it is
+    QUrl url;        // valid only when the address may be opened
+    QString refusal; // why it is not opened, for the status line; empty when it is
 };
 
 // An address without a scheme ("www.example.com/links.html", "example.com:8080/")

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-
 void placeTwips(QWidget *widget, int x, int y, int width, int height)
 {
     widget->setGeometry(twipsRect(x, y, width, height));
@@ -30,8 +29,7 @@ void useDialogFont(QWidget *dialog)
 
 SelectAllLineEdit::SelectAllLineEdit(QWidget *parent)
     : QLineEdit(parent)
-{
-}
+{ }
 
 void SelectAllLineEdit::focusInEvent(QFocusEvent *event)
 {

@@ -9,8 +9,7 @@ namespace {
 class RealDialogs final : public DialogSeam
 {
 public:
-    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
-                                        const QString &text,
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                         QMessageBox::StandardButtons buttons) override
     {
         QMessageBox box(icon, QString::fromLatin1(applicationTitle), text, buttons, parent);
@@ -29,10 +28,7 @@ public:
         return QFileDialog::getSaveFileName(parent, title, fileName, filter);
     }
 
-    bool openUrl(const QUrl &url) override
-    {
-        return QDesktopServices::openUrl(url);
-    }
+    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
 
     bool startDetached(const QString &program, const QStringList &arguments) override
     {

@@ -15,14 +15,16 @@ class DialogSeam
 public:
     virtual ~DialogSeam() = default;
 
-    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
-                                                const QString &text,
-                                                QMessageBox::StandardButtons buttons) = 0;
+    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                                QMessageBox::StandardButtons buttons)
+        = 0;
     // Empty result: the user cancelled.
-    virtual QString openFileName(QWidget *parent, const QString &title,
-                                 const QString &fileName, const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &title,
-                                 const QString &fileName, const QString &filter) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &title, const QString &fileName,
+                                 const QString &filter)
+        = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &fileName,
+                                 const QString &filter)
+        = 0;
     // The desktop's "open" action; false when the hand-over itself failed.
     virtual bool openUrl(const QUrl &url) = 0;
     // Starts a program without waiting; false when it could not be started.
@@ -35,8 +37,7 @@ void setDialogs(DialogSeam *seam);
 
 // Shorthands for the two kinds of message box the program shows.
 // A notice has an OK button only.
-void notice(QWidget *parent, const QString &text,
-            QMessageBox::Icon icon = QMessageBox::NoIcon);
+void notice(QWidget *parent, const QString &text, QMessageBox::Icon icon = QMessageBox::NoIcon);
 // A confirmation; true only for Yes.
 bool confirm(QWidget *parent, const QString &text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,

@@ -1,9 +1,9 @@
 #include "ui/exacttextedit.h"
 
+#include "ui/updatethrottle.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include "ui/updatethrottle.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ QString shownText(const QString &exact)
 
 ExactTextEdit::ExactTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_display(new UpdateThrottle(UpdateThrottle::pictureIntervalMs, [this] { showPending(); }, this))
+    , m_display(new UpdateThrottle(
+          UpdateThrottle::pictureIntervalMs, [this] { showPending(); }, this))
 {
     // Text put in with setPlainText() or clear() is what the box holds from then on;
     // a text or selection waiting to be shown is void.

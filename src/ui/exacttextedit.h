@@ -18,10 +18,10 @@ public:
     explicit ExactTextEdit(QWidget *parent = nullptr);
     ~ExactTextEdit() override;
 
-    void setExactText(const QString &text);     // shown soon; counts as not edited
+    void setExactText(const QString &text); // shown soon; counts as not edited
     QString exactText() const;
     bool isUserModified() const;
-    void setUserModified(bool modified);        // a command that fills the box counts as an edit
+    void setUserModified(bool modified); // a command that fills the box counts as an edit
 
     // Position in the shown text of a position in exactText().
     int displayPosition(int exactPosition) const;
@@ -51,13 +51,13 @@ private:
     QString m_exact;
     bool m_filledByCommand = false;
     bool m_settingExact = false;
-    bool m_replaced = false;    // the text was set some other way since setExactText()
+    bool m_replaced = false; // the text was set some other way since setExactText()
     // Putting a text into the box lays out its lines, and setting the box's cursor
     // scrolls it into view, which lays out every line above it. Both wait until the
     // box is looked at, the user turns to it, or a moment has passed, so a run checking
     // many pages a second lays out only the pages that are on screen long enough to see.
     bool m_textPending = false;
-    struct Selection    // positions in exactText()
+    struct Selection // positions in exactText()
     {
         int start = 0;
         int end = 0;

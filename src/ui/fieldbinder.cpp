@@ -1,10 +1,10 @@
 #include "ui/fieldbinder.h"
 
+#include "store/cursor.h"
+#include "ui/exacttextedit.h"
+
 #include <QLabel>
 #include <QLineEdit>
-
-#include "ui/exacttextedit.h"
-#include "store/cursor.h"
 
 FieldBinder::FieldBinder(Cursor *cursor, QObject *parent)
     : QObject(parent)

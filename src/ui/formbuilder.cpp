@@ -1,5 +1,9 @@
 #include "ui/formbuilder.h"
 
+#include "ui/exacttextedit.h"
+#include "ui/recordnavigator.h"
+#include "ui/twips.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -12,10 +16,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
-
-#include "ui/exacttextedit.h"
-#include "ui/twips.h"
-#include "ui/recordnavigator.h"
 
 // The bundled pictures live in a static library: their resource must be registered by
 // hand, from outside any namespace.
@@ -164,8 +164,7 @@ QIcon pictureIcon(const QString &themeName)
     Q_UNUSED(loaded);
     QIcon bundled;
     for (int size : {16, 32, 64})
-        bundled.addFile(QStringLiteral(":/icons/%1/%2.png").arg(size).arg(themeName),
-                        QSize(size, size));
+        bundled.addFile(QStringLiteral(":/icons/%1/%2.png").arg(size).arg(themeName), QSize(size, size));
     return QIcon::fromTheme(themeName, bundled);
 }
 

@@ -12,31 +12,31 @@
 // with places and sizes in twips relative to the window's client area or to the frame
 // the row names. The members are then looked up by name with control<T>().
 enum class ControlKind {
-    Frame,          // QGroupBox with the caption as its title
-    Label,          // QLabel showing the caption as plain text
-    FieldLabel,     // bordered QLabel, blue on light grey, showing a partner field
-    Picture,        // QLabel showing the icon
-    Button,         // QPushButton with the caption
-    PictureButton,  // QToolButton showing the icon; the tool tip is also its name
+    Frame,         // QGroupBox with the caption as its title
+    Label,         // QLabel showing the caption as plain text
+    FieldLabel,    // bordered QLabel, blue on light grey, showing a partner field
+    Picture,       // QLabel showing the icon
+    Button,        // QPushButton with the caption
+    PictureButton, // QToolButton showing the icon; the tool tip is also its name
     CheckBox,
-    OptionButton,   // QRadioButton
-    TextBox,        // QLineEdit
-    MultiLineBox,   // QPlainTextEdit
-    ExactTextBox,   // ExactTextEdit: a multi-line box bound to a field
-    ListBox,        // QListWidget
+    OptionButton, // QRadioButton
+    TextBox,      // QLineEdit
+    MultiLineBox, // QPlainTextEdit
+    ExactTextBox, // ExactTextEdit: a multi-line box bound to a field
+    ListBox,      // QListWidget
     ProgressBar,
-    Navigator,      // RecordNavigator showing the caption
+    Navigator, // RecordNavigator showing the caption
 };
 
 struct ControlSpec
 {
     ControlKind kind;
     const char *name;
-    const char *parent;     // the frame holding the control; nullptr: the client area
+    const char *parent; // the frame holding the control; nullptr: the client area
     const char *caption;
     const char *toolTip;
-    const char *icon;       // theme icon name, see pictureIcon()
-    int left, top, width, height;   // twips
+    const char *icon;             // theme icon name, see pictureIcon()
+    int left, top, width, height; // twips
 };
 
 // Creates the controls of the table inside client.
@@ -45,8 +45,7 @@ void buildControls(QWidget *client, std::span<const ControlSpec> table);
 void buildDialog(QWidget *dialog, const QString &caption, std::span<const ControlSpec> table,
                  QSize clientTwips);
 
-template<class T>
-T *control(const QWidget *client, const char *name)
+template<class T> T *control(const QWidget *client, const char *name)
 {
     T *found = client->findChild<T *>(QString::fromLatin1(name));
     Q_ASSERT_X(found, "control", name);

@@ -1,15 +1,16 @@
 #include "ui/paintthrottle.h"
 
+#include "ui/updatethrottle.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
-#include "ui/updatethrottle.h"
-
 PaintThrottle::PaintThrottle(QWidget *window, int intervalMs)
     : QObject(window)
     , m_window(window)
-    , m_paints(new UpdateThrottle(intervalMs, [this] { paintNow(); }, this))
+    , m_paints(new UpdateThrottle(
+          intervalMs, [this] { paintNow(); }, this))
 {
     window->installEventFilter(this);
 }

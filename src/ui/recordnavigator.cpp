@@ -1,12 +1,12 @@
 #include "ui/recordnavigator.h"
 
+#include "store/cursor.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QToolButton>
-
-#include "store/cursor.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ QIcon arrowIcon(bool right, bool bar)
     return QIcon(pixmap);
 }
 
-QToolButton *navigatorButton(QWidget *parent, Qt::ArrowType arrow, const QString &name,
-                             const QString &tip, bool bar)
+QToolButton *navigatorButton(QWidget *parent, Qt::ArrowType arrow, const QString &name, const QString &tip,
+                             bool bar)
 {
     auto *button = new QToolButton(parent);
     button->setIcon(arrowIcon(arrow == Qt::RightArrow, bar));
@@ -54,7 +54,8 @@ QToolButton *navigatorButton(QWidget *parent, Qt::ArrowType arrow, const QString
 RecordNavigator::RecordNavigator(QWidget *parent)
     : QWidget(parent)
     , m_first(navigatorButton(this, Qt::LeftArrow, QStringLiteral("first"), tr("First record"), true))
-    , m_previous(navigatorButton(this, Qt::LeftArrow, QStringLiteral("previous"), tr("Previous record"), false))
+    , m_previous(
+          navigatorButton(this, Qt::LeftArrow, QStringLiteral("previous"), tr("Previous record"), false))
     , m_next(navigatorButton(this, Qt::RightArrow, QStringLiteral("next"), tr("Next record"), false))
     , m_last(navigatorButton(this, Qt::RightArrow, QStringLiteral("last"), tr("Last record"), true))
     , m_caption(new QLabel(this))

@@ -7,7 +7,7 @@
 // device-independent pixel, and Qt's high-dpi scaling takes it from there.
 constexpr int twips(int value)
 {
-    return (value + 7) / 15;      // nearest pixel; places and sizes are never negative
+    return (value + 7) / 15; // nearest pixel; places and sizes are never negative
 }
 
 constexpr QSize twipsSize(int width, int height)

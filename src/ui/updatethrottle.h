@@ -21,9 +21,9 @@ public:
 
     UpdateThrottle(int intervalMs, std::function<void()> update, QObject *parent = nullptr);
 
-    void request();         // something changed: update now or soon
-    void flush();           // a held-back update is made now
-    void cancel();          // a held-back update is no longer wanted
+    void request(); // something changed: update now or soon
+    void flush();   // a held-back update is made now
+    void cancel();  // a held-back update is no longer wanted
     bool isPending() const { return m_pending; }
 
 private:

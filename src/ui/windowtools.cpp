@@ -1,5 +1,10 @@
 #include "ui/windowtools.h"
 
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "ui/formbuilder.h"
+#include "ui/recordnavigator.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -10,11 +15,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
-
-#include "ui/formbuilder.h"
-#include "base/runstate.h"
-#include "store/cursor.h"
-#include "ui/recordnavigator.h"
 
 void setCaptionColor(QGroupBox *frame, const QColor &color)
 {
@@ -47,8 +47,7 @@ bool isBusyPointer()
 namespace {
 
 // The box with the input focus; an editable drop-down list edits through its line box.
-template<typename Action>
-void onFocused(Action action)
+template<typename Action> void onFocused(Action action)
 {
     QWidget *focus = QApplication::focusWidget();
     if (auto *combo = qobject_cast<QComboBox *>(focus))

@@ -35,4 +35,3 @@ bool bindAndRead(Cursor *cursor, const QString &query);
 
 // Shows a window non-modally in front, restored when it was minimised.
 void bringForward(QWidget *window);
-

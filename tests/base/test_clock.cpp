@@ -1,8 +1,8 @@
+#include "base/clock.h"
+
 #include <QTest>
 
 #include <ctime>
-
-#include "base/clock.h"
 
 // The system clock of the stamps: the local time with the zone's offset, also in a zone
 // whose offset is not a whole number of hours.

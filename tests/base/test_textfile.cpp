@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "base/textfile.h"
+
+#include <QTest>
 
 // Text files of the old platform are Windows-1252; ours are UTF-8.
 class TestTextFile : public QObject
@@ -14,8 +14,7 @@ private slots:
         QTest::newRow("ascii") << QByteArray("page\r\n") << QStringLiteral("page\r\n");
         QTest::newRow("utf8") << QByteArray("M\xc3\xbcller") << QStringLiteral("Müller");
         QTest::newRow("cp1252 umlaut") << QByteArray("M\xfcller") << QStringLiteral("Müller");
-        QTest::newRow("cp1252 euro and quotes") << QByteArray("\x80 \x93q\x94")
-                                                << QStringLiteral("€ “q”");
+        QTest::newRow("cp1252 euro and quotes") << QByteArray("\x80 \x93q\x94") << QStringLiteral("€ “q”");
     }
     void decodes()
     {

@@ -17,31 +17,27 @@ namespace {
 const QHash<QString, int> &rungs()
 {
     static const QHash<QString, int> table{
-        {"base", 1},
-        {"fetch", 2}, {"store", 2},
-        {"ui", 3},
-        {"settings", 4},
-        {"log", 5}, {"mail", 5}, {"editor", 5}, {"diagnostics", 5}, {"robot", 5}, {"reader", 5},
-        {"check", 6},
-        {"app", 7}, {"cli", 7},
+        {"base", 1},   {"fetch", 2}, {"store", 2},  {"ui", 3},          {"settings", 4},
+        {"log", 5},    {"mail", 5},  {"editor", 5}, {"diagnostics", 5}, {"robot", 5},
+        {"reader", 5}, {"check", 6}, {"app", 7},    {"cli", 7},
     };
     return table;
 }
 
 struct Include
 {
-    QString file;    // relative to src/, e.g. "log/checklog.cpp"
+    QString file; // relative to src/, e.g. "log/checklog.cpp"
     int line = 0;
-    QString target;  // what stands between the quotes or brackets
+    QString target; // what stands between the quotes or brackets
     bool quoted = false;
 };
 
 // Everything the check needs to know of the tree besides the includes.
 struct Tree
 {
-    QSet<QString> coreFiles;    // relative to src/
-    QSet<QString> windowFiles;  // files of quillox_ui and quillox_gui
-    QStringList widgetDirs;     // where Qt Widgets' headers are
+    QSet<QString> coreFiles;   // relative to src/
+    QSet<QString> windowFiles; // files of quillox_ui and quillox_gui
+    QStringList widgetDirs;    // where Qt Widgets' headers are
 };
 
 QString folderOf(const QString &file)
@@ -78,18 +74,25 @@ QStringList violations(const Tree &tree, const Include &include)
     if (include.quoted && include.target.contains(QLatin1Char('/'))) {
         const QString to = folderOf(include.target);
         if (to != from && rungs().contains(to) && rungs().value(to) >= rungs().value(from))
-            found << where(include) + QStringLiteral("%1 (rung %2) includes %3 (rung %4)")
-                         .arg(from).arg(rungs().value(from)).arg(include.target).arg(rungs().value(to));
+            found << where(include)
+                    + QStringLiteral("%1 (rung %2) includes %3 (rung %4)")
+                          .arg(from)
+                          .arg(rungs().value(from))
+                          .arg(include.target)
+                          .arg(rungs().value(to));
         if (tree.coreFiles.contains(include.file) && tree.windowFiles.contains(include.target))
-            found << where(include) + QStringLiteral("a widget-free file includes %1, a header of the windows")
-                         .arg(include.target);
+            found << where(include)
+                    + QStringLiteral("a widget-free file includes %1, a header of the windows")
+                          .arg(include.target);
         if (from == QLatin1String("cli") && (to == QLatin1String("ui") || to == QLatin1String("app")))
-            found << where(include) + QStringLiteral("the command-line program includes %1").arg(include.target);
+            found << where(include)
+                    + QStringLiteral("the command-line program includes %1").arg(include.target);
     }
     if (widget && tree.coreFiles.contains(include.file))
         found << where(include) + QStringLiteral("a widget-free file includes <%1>").arg(include.target);
     if (widget && from == QLatin1String("cli"))
-        found << where(include) + QStringLiteral("the command-line program includes <%1>").arg(include.target);
+        found << where(include)
+                + QStringLiteral("the command-line program includes <%1>").arg(include.target);
     return found;
 }
 
@@ -134,8 +137,10 @@ Tree realTree()
 {
     Tree tree;
     tree.coreFiles = librarySources(QStringLiteral("quillox_core"));
-    tree.windowFiles = librarySources(QStringLiteral("quillox_ui")) + librarySources(QStringLiteral("quillox_gui"));
-    for (const QString &dir : QStringLiteral(QUILLOX_QT_INCLUDE_DIRS).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    tree.windowFiles
+        = librarySources(QStringLiteral("quillox_ui")) + librarySources(QStringLiteral("quillox_gui"));
+    for (const QString &dir :
+         QStringLiteral(QUILLOX_QT_INCLUDE_DIRS).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         if (dir.endsWith(QLatin1String("QtWidgets")))
             tree.widgetDirs << dir;
     }
@@ -157,22 +162,46 @@ private slots:
         QTest::addColumn<bool>("quoted");
         QTest::addColumn<QString>("violation");
 
-        QTest::newRow("lower rung") << "log/checklog.cpp" << "core" << "base/clock.h" << true << "";
-        QTest::newRow("own folder") << "store/cursor.cpp" << "core" << "store/cursor.h" << true << "";
-        QTest::newRow("higher rung") << "store/cursor.cpp" << "gui" << "app/frmmain.h" << true
-                                     << "src/store/cursor.cpp:7: store (rung 2) includes app/frmmain.h (rung 7)";
-        QTest::newRow("same rung") << "mail/newmessage.cpp" << "gui" << "log/checklog.h" << true
-                                   << "src/mail/newmessage.cpp:7: mail (rung 5) includes log/checklog.h (rung 5)";
-        QTest::newRow("core takes a window header") << "settings/settingsfile.cpp" << "core" << "ui/dialogseam.h" << true
-                                                    << "src/settings/settingsfile.cpp:7: a widget-free file includes ui/dialogseam.h, a header of the windows";
-        QTest::newRow("core takes a widget") << "fetch/inet.cpp" << "core" << "QLabel" << false
-                                             << "src/fetch/inet.cpp:7: a widget-free file includes <QLabel>";
-        QTest::newRow("window takes a widget") << "ui/recordnavigator.cpp" << "gui" << "QLabel" << false << "";
-        QTest::newRow("core takes Qt Core") << "fetch/inet.cpp" << "core" << "QString" << false << "";
-        QTest::newRow("command line takes a widget") << "cli/main.cpp" << "other" << "QtWidgets/QWidget" << false
-                                                     << "src/cli/main.cpp:7: the command-line program includes <QtWidgets/QWidget>";
-        QTest::newRow("unknown folder") << "misc/a.cpp" << "core" << "base/clock.h" << true
-                                        << "src/misc/a.cpp:7: folder misc has no rung";
+        QTest::newRow("lower rung") << "log/checklog.cpp"
+                                    << "core"
+                                    << "base/clock.h" << true << "";
+        QTest::newRow("own folder") << "store/cursor.cpp"
+                                    << "core"
+                                    << "store/cursor.h" << true << "";
+        QTest::newRow("higher rung")
+            << "store/cursor.cpp"
+            << "gui"
+            << "app/frmmain.h" << true
+            << "src/store/cursor.cpp:7: store (rung 2) includes app/frmmain.h (rung 7)";
+        QTest::newRow("same rung")
+            << "mail/newmessage.cpp"
+            << "gui"
+            << "log/checklog.h" << true
+            << "src/mail/newmessage.cpp:7: mail (rung 5) includes log/checklog.h (rung 5)";
+        QTest::newRow("core takes a window header") << "settings/settingsfile.cpp"
+                                                    << "core"
+                                                    << "ui/dialogseam.h" << true
+                                                    << "src/settings/settingsfile.cpp:7: a widget-free file "
+                                                       "includes ui/dialogseam.h, a header of the windows";
+        QTest::newRow("core takes a widget")
+            << "fetch/inet.cpp"
+            << "core"
+            << "QLabel" << false << "src/fetch/inet.cpp:7: a widget-free file includes <QLabel>";
+        QTest::newRow("window takes a widget") << "ui/recordnavigator.cpp"
+                                               << "gui"
+                                               << "QLabel" << false << "";
+        QTest::newRow("core takes Qt Core") << "fetch/inet.cpp"
+                                            << "core"
+                                            << "QString" << false << "";
+        QTest::newRow("command line takes a widget")
+            << "cli/main.cpp"
+            << "other"
+            << "QtWidgets/QWidget" << false
+            << "src/cli/main.cpp:7: the command-line program includes <QtWidgets/QWidget>";
+        QTest::newRow("unknown folder")
+            << "misc/a.cpp"
+            << "core"
+            << "base/clock.h" << true << "src/misc/a.cpp:7: folder misc has no rung";
     }
 
     void rulesNameTheFileAndLine()
@@ -195,8 +224,10 @@ private slots:
     void theBuildListsTheLibraries()
     {
         const Tree tree = realTree();
-        QVERIFY2(tree.coreFiles.contains(QStringLiteral("base/clock.cpp")), "the build wrote no list of quillox_core");
-        QVERIFY2(tree.windowFiles.contains(QStringLiteral("ui/dialogseam.h")), "the build wrote no list of quillox_ui");
+        QVERIFY2(tree.coreFiles.contains(QStringLiteral("base/clock.cpp")),
+                 "the build wrote no list of quillox_core");
+        QVERIFY2(tree.windowFiles.contains(QStringLiteral("ui/dialogseam.h")),
+                 "the build wrote no list of quillox_ui");
         QVERIFY2(!tree.widgetDirs.isEmpty(), "Qt Widgets' headers were not found");
     }
 

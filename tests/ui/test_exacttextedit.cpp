@@ -1,9 +1,9 @@
+#include "ui/exacttextedit.h"
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
-
-#include "ui/exacttextedit.h"
 
 namespace {
 

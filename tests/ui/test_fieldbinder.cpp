@@ -1,13 +1,13 @@
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/openlinkdatabase.h"
+#include "ui/exacttextedit.h"
+#include "ui/fieldbinder.h"
+#include "appfixture.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-
-#include "ui/exacttextedit.h"
-#include "appfixture.h"
-#include "store/cursor.h"
-#include "ui/fieldbinder.h"
-#include "store/linkdatabase.h"
-#include "store/openlinkdatabase.h"
 
 // Bound boxes show the current row exactly and store only what the user changed.
 class TestFieldBinder : public QObject
@@ -36,7 +36,9 @@ class TestFieldBinder : public QObject
     static QString column(const AppFixture &app, const QString &name, int row)
     {
         return app.rows(QStringLiteral("select %1 from links order by rowid").arg(name))
-            .value(row).value(name).toString();
+            .value(row)
+            .value(name)
+            .toString();
     }
 
 private slots:
@@ -62,7 +64,7 @@ private slots:
         QCOMPARE(form.page.textFormat(), Qt::PlainText);
         form.cursor.moveNext();
         form.cursor.moveFirst();
-        QCOMPARE(column(app, "code", 0), code);   // never rewritten by browsing
+        QCOMPARE(column(app, "code", 0), code); // never rewritten by browsing
         QCOMPARE(form.code.exactText(), code);
     }
 

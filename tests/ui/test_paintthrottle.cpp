@@ -1,9 +1,9 @@
+#include "ui/paintthrottle.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
-
-#include "ui/paintthrottle.h"
 
 // A throttled window still paints what changed last, just not at every change.
 class CountingWidget : public QWidget

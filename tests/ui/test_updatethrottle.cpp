@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "ui/updatethrottle.h"
+
+#include <QTest>
 
 // A burst of changes is shown at once and then once more with the last of them; nothing
 // is lost, and a flush or a cancel settles what is held back.
