@@ -1,7 +1,9 @@
 // An "All links" run of the real main window (Auto-Check Links, "Don't send email",
-// logging on, offscreen) over partners whose pages nginx serves on 127.0.0.1, against
-// one curl process for all pages and a bare libcurl loop, in one run; the peak memory
-// of the run. Usage: bench_alllinks [partners [rounds]]   (default 2000 partners, 3 rounds)
+// logging on) over partners whose pages nginx serves on 127.0.0.1, against one curl
+// process for all pages and a bare libcurl loop, in one run; the peak memory of the run.
+// The window is offscreen, or with --on-display on the display the environment names
+// (QT_QPA_PLATFORM=xcb DISPLAY=:1), where painting and the X round trips count too.
+// Usage: bench_alllinks [--on-display] [partners [rounds]]   (default 2000 partners, 3 rounds)
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
@@ -12,6 +14,7 @@
 #include "loopbackpages.h"
 #include "scripteddialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -105,10 +108,14 @@ RunResult allLinksRun(const QStringList &urls)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!arguments.removeAll(QStringLiteral("--on-display")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const int pages = arguments.size() > 0 ? std::max(1, arguments[0].toInt()) : 2000;
+    const int rounds = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 3;
     LoopbackSite site;
     if (!site.start(pages))
         return 1;
@@ -127,8 +134,10 @@ int main(int argc, char *argv[])
         if (run.cleared != pages)
             std::printf("  the run cleared %d of %d partners\n", run.cleared, pages);
     }
-    std::printf("%d partners, pages of %lld bytes, %d rounds\n", pages,
-                static_cast<long long>(benchPageBytes(0).size()), rounds);
+    std::printf("%d partners, pages of %lld bytes, %d rounds, platform %s%s\n", pages,
+                static_cast<long long>(benchPageBytes(0).size()), rounds,
+                qPrintable(QApplication::platformName()),
+                QAccessible::isActive() ? ", accessibility bridge on" : "");
     std::printf("one curl process + grep   %8.0f pages/s\n", curlProcess);
     std::printf("bare libcurl loop         %8.0f pages/s\n", bare);
     std::printf("All links run, main window %7.0f pages/s  (%.0f %% of bare libcurl, %.2f x one curl)\n",

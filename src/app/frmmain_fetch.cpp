@@ -298,6 +298,8 @@ void frmMain::requestCompleted()
     Image1[1]->show();
     setStatusText(QStringLiteral("Downloading......"));
     QString page;
+    // A page of megabytes grown chunk by chunk would be copied over and over.
+    page.reserve(Inet1->pageLength());
     QString chunk = Inet1->GetChunk(chunkSize);
     letEventsRun();
     while (!chunk.isEmpty()) {
