@@ -100,6 +100,8 @@ void ExactTextEdit::showInReadingView()
         m_view = new LongTextView(this);
         m_view->setObjectName(objectName() + QStringLiteral("View"));
         m_view->setEditHandler([this](QEvent *event) { editFromReadingView(event); });
+        m_view->installEventFilter(this);
+        m_view->viewport()->installEventFilter(this);
     }
     if (!document()->isEmpty())
         fillBox(QString());
@@ -119,12 +121,11 @@ void ExactTextEdit::leaveReadingView()
 {
     if (!m_reading)
         return;
+    showPending(); // a selection still waiting goes to the view first
     const qsizetype anchor = m_view->anchor();
     const qsizetype position = m_view->position();
     const int top = m_view->topLine();
     const int left = m_view->horizontalOffset();
-    const bool focused = m_view->hasFocus();
-    dropReadingView();
     fillBox(shownText(m_exact));
     QTextCursor cursor(document());
     cursor.setPosition(displayPosition(int(anchor)));
@@ -132,8 +133,7 @@ void ExactTextEdit::leaveReadingView()
     QPlainTextEdit::doSetTextCursor(cursor);
     verticalScrollBar()->setValue(top);
     horizontalScrollBar()->setValue(left);
-    if (focused)
-        setFocus(Qt::OtherFocusReason);
+    dropReadingView();
 }
 
 // The reading view goes away; the box shows what it holds itself.
@@ -334,21 +334,31 @@ bool ExactTextEdit::actsOnShownText(QEvent::Type type)
     }
 }
 
-// Of those, the ones that reach the box itself while the reading view shows the text
-// (sent to the box by a program, not by the user, who acts on the view) need the text
-// in the box.
+// Of those, the ones that change the text when they reach the box itself while the
+// reading view shows it (sent to the box by a program: the user acts on the view).
 bool ExactTextEdit::changesShownText(QEvent::Type type)
 {
     return actsOnShownText(type) && type != QEvent::FocusIn && type != QEvent::Show
-        && type != QEvent::ShortcutOverride;
+        && type != QEvent::ShortcutOverride && type != QEvent::Wheel;
 }
 
 bool ExactTextEdit::event(QEvent *event)
 {
     if (actsOnShownText(event->type()))
         showPending();
-    if (m_reading && changesShownText(event->type()))
-        leaveReadingView();
+    if (m_reading) {
+        const QEvent::Type type = event->type();
+        const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease
+            || type == QEvent::ShortcutOverride || type == QEvent::InputMethod;
+        // The keys the reading view has let go (Escape, the function keys) are the
+        // window's, as they would be in the text box.
+        if (key && m_view->hasFocus()) {
+            event->ignore();
+            return false;
+        }
+        if (key && changesShownText(type))
+            leaveReadingView();
+    }
     return QPlainTextEdit::event(event);
 }
 
@@ -359,4 +369,13 @@ bool ExactTextEdit::viewportEvent(QEvent *event)
     if (m_reading && changesShownText(event->type()))
         leaveReadingView();
     return QPlainTextEdit::viewportEvent(event);
+}
+
+// What the user does in the reading view starts, too, from the text and selection
+// given last.
+bool ExactTextEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_view && (watched == m_view || watched == m_view->viewport()) && actsOnShownText(event->type()))
+        showPending();
+    return QPlainTextEdit::eventFilter(watched, event);
 }

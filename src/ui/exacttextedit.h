@@ -54,6 +54,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void doSetTextCursor(const QTextCursor &cursor) override;
     void resizeEvent(QResizeEvent *event) override;
 

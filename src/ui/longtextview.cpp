@@ -590,10 +590,8 @@ void LongTextView::mousePressEvent(QMouseEvent *event)
         handOver(event); // pastes the selection of another program
         return;
     }
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
+    if (event->button() != Qt::LeftButton)
+        return; // the right button brings the context menu
     setFocus(Qt::MouseFocusReason);
     m_preferredCell = -1;
     moveTo(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);

@@ -13,6 +13,7 @@
 #include "smtptestserver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -313,6 +314,30 @@ private slots:
         w->mnuCheck->trigger();
         QCOMPARE(w.reportTicks(), QList<bool>{true});
         QCOMPARE(w->text1->textCursor().selectedText(), QStringLiteral("second <a>"));
+    }
+
+    // A page too long for the text box itself is read through the reading view: what
+    // the user types into it is what is searched, and the match is selected.
+    void editedLongPageIsSearched()
+    {
+        AppFixture app;
+        addPartners(app, 1);
+        CheckingWindow w(app);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window()));
+        w->Option6->setChecked(true);
+        runState().mailDeclined = 1;
+        w->text1->setExactText(QStringLiteral("<p>page</p>\r\n") + QString(200'000, u'x'));
+        w->text1->setFocus();
+        QTRY_VERIFY(w->text1->inReadingView());
+        QWidget *view = QApplication::focusWidget();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, QStringLiteral("<a>"));
+        QVERIFY(!w->text1->inReadingView());
+        w->Text2->setExactText(QStringLiteral("X<A>"));
+        w->mnuCheck->trigger();
+        QCOMPARE(w.reportTicks(), QList<bool>{true});
+        QCOMPARE(w->text1->selectedExactText(), QStringLiteral("x<a>"));
     }
 
     // A text put into the page box another way ("Connect to Internet" shows the
