@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "fetch/inet.h"
+#include "ui/accessibilitypacer.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/formbuilder.h"
@@ -180,6 +181,7 @@ frmMain::frmMain(QWidget *parent)
     connectMenus();
     bindPartners();
     new PaintThrottle(this, UpdateThrottle::pictureIntervalMs);
+    AccessibilityPacer::install();
     buildStatusLine();
     buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.

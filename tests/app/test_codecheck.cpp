@@ -6,17 +6,21 @@
 #include "settings/appsettings.h"
 #include "mail/newmessage.h"
 #include "app/form1.h"
+#include "app/form2.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
 #include "localhttpserver.h"
 #include "smtptestserver.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextCursor>
@@ -298,6 +302,38 @@ private slots:
                  (QStringList{"http://127.0.0.1/p1.html", "http://127.0.0.1/p2.html",
                               "http://127.0.0.1/p3.html", "http://127.0.0.1/p3.html"}));
         QCOMPARE(w.reportTicks(), (QList<bool>{true, false, true, false}));
+    }
+
+    // Assistive technology finds the verdicts where the user sees them: the status line
+    // with the latest text, the report with a row per check, ticked where the code was
+    // found, and the found code selected in the page box.
+    void verdictsReachAssistiveTechnology()
+    {
+        AppFixture app;
+        addPartners(app, 2);
+        CheckingWindow w(app);
+        w->Option6->setChecked(true);
+        check(w, QStringLiteral("<p><a href=\"x\">Link</a></p>"), QStringLiteral("<a href=\"x\">Link</a>"));
+        QAccessibleTextInterface *page = QAccessible::queryAccessibleInterface(w->text1)->textInterface();
+        auto selected = [page] {
+            int start = 0;
+            int end = 0;
+            page->selection(0, &start, &end);
+            return page->text(start, end);
+        };
+        QTRY_COMPARE(selected(), QStringLiteral("<a href=\"x\">Link</a>"));
+        QAccessibleInterface *status = QAccessible::queryAccessibleInterface(w->rtf);
+        QTRY_COMPARE(status->text(QAccessible::Value), w->statusText());
+        w->partners->moveNext();
+        check(w, QStringLiteral("<p>none</p>"), QStringLiteral("<a href=\"x\">Link</a>"));
+
+        QAccessibleInterface *report = QAccessible::queryAccessibleInterface(Form2::current()->List1);
+        QCOMPARE(report->childCount(), 2);
+        QCOMPARE(report->child(0)->text(QAccessible::Name), QStringLiteral("http://127.0.0.1/p1.html"));
+        QVERIFY(report->child(0)->state().checked);
+        QCOMPARE(report->child(1)->text(QAccessible::Name), QStringLiteral("http://127.0.0.1/p2.html"));
+        QVERIFY(!report->child(1)->state().checked);
+        QTRY_COMPARE(status->text(QAccessible::Value), w->statusText());
     }
 
     // What the user typed into the page box is what is searched.
