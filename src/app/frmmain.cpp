@@ -183,6 +183,7 @@ frmMain::frmMain(QWidget *parent)
     new PaintThrottle(this, UpdateThrottle::pictureIntervalMs);
     AccessibilityPacer::install();
     buildStatusLine();
+    buildBusyIndicators();
     buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.
     resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class BusyPointer;
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
@@ -218,6 +219,8 @@ private:
     void startTimer1();
     void showHourglass();
     void showArrow();
+    void showBusyIcon(bool shown);
+    void buildBusyIndicators();
     void buildStatusLine();
     void setStatusText(const QString &text);
 
@@ -265,7 +268,9 @@ private:
     quint64 m_fetchNumber = 0;
     QList<qint64> m_rowsAhead; // partners whose pages were last handed to fetchAhead()
     bool m_awaitingOutcome = false;
-    bool m_hourglass = false;
+    BusyPointer *m_pointer = nullptr;
+    bool m_busyIconShown = true;
+    UpdateThrottle *m_busyIconDisplay = nullptr;
     QString m_statusText;
     UpdateThrottle *m_statusDisplay = nullptr;
     bool m_showingStatus = false;

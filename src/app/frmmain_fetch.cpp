@@ -7,6 +7,7 @@
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
 #include "store/cursor.h"
+#include "ui/busypointer.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/updatethrottle.h"
@@ -15,7 +16,6 @@
 #include "app/eventpause.h"
 #include "app/form2.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +36,13 @@ constexpr qint16 replacementTimeout = 1000;
 void frmMain::buildTransfer()
 {
     connect(Inet1, &Inet::StateChanged, this, &frmMain::inetStateChanged);
+}
+
+void frmMain::buildBusyIndicators()
+{
+    m_pointer = new BusyPointer(this);
+    m_busyIconDisplay = new UpdateThrottle(
+        UpdateThrottle::pictureIntervalMs, [this] { Image1[1]->setVisible(m_busyIconShown); }, this);
 }
 
 void frmMain::buildStatusLine()
@@ -72,18 +79,20 @@ void frmMain::setStatusText(const QString &text)
 // The mouse pointer of the fetch and the check; at most one hourglass of our own.
 void frmMain::showHourglass()
 {
-    if (m_hourglass)
-        return;
-    m_hourglass = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_pointer->show();
 }
 
 void frmMain::showArrow()
 {
-    if (!m_hourglass)
-        return;
-    m_hourglass = false;
-    QApplication::restoreOverrideCursor();
+    m_pointer->hide();
+}
+
+// The busy icon of a page being received, shown at the pace the window repaints: a
+// run receives pages faster than the eye sees the icon come and go.
+void frmMain::showBusyIcon(bool shown)
+{
+    m_busyIconShown = shown;
+    m_busyIconDisplay->request();
 }
 
 // Turning the timer on does not restart a running count.
@@ -198,7 +207,7 @@ void frmMain::inetStateChanged(int state)
     case Inet::NoState:
         break;
     case Inet::Resolving:
-        Image1[1]->hide();
+        showBusyIcon(false);
         setStatusText(QStringLiteral("Looking for IP address"));
         ProgressBar1->setValue(0);
         run.timerTicks = 0;
@@ -295,7 +304,7 @@ void frmMain::requestCompleted()
     // meanwhile, ends this one where it stands.
     auto interrupted = [&] { return !alive || run.stopRequest == 2 || fetch != m_fetchNumber; };
     fetchNextPagesAhead();
-    Image1[1]->show();
+    showBusyIcon(true);
     setStatusText(QStringLiteral("Downloading......"));
     QString page;
     // A page of megabytes grown chunk by chunk would be copied over and over.
@@ -305,7 +314,7 @@ void frmMain::requestCompleted()
     while (!chunk.isEmpty()) {
         if (!alive)
             return;
-        Image1[1]->show();
+        showBusyIcon(true);
         setStatusText(QStringLiteral("Downloading......"));
         page += chunk;
         letEventsRun();
@@ -321,7 +330,7 @@ void frmMain::requestCompleted()
     if (!alive || fetch != m_fetchNumber)
         return;
 
-    Image1[1]->hide();
+    showBusyIcon(false);
     text1->setExactText(page);
     cmdCheck->setEnabled(!page.isEmpty());
     ProgressBar1->setValue(0);
@@ -335,7 +344,7 @@ void frmMain::requestCompleted()
         if (!alive)
             return;
     }
-    Image1[1]->hide();
+    showBusyIcon(false);
     scheduleAdvance(FetchOutcome::Completed);
 }
 

@@ -1,0 +1,51 @@
+#include "ui/busypointer.h"
+
+#include "ui/updatethrottle.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+BusyPointer::BusyPointer(QObject *parent)
+    : QObject(parent)
+{
+    m_release.setSingleShot(true);
+    connect(&m_release, &QTimer::timeout, this, &BusyPointer::release);
+}
+
+BusyPointer::~BusyPointer()
+{
+    if (m_shown)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void BusyPointer::show()
+{
+    m_wanted = true;
+    if (m_shown)
+        return;
+    m_shown = true;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+// The timer is not restarted for every page of a run: it looks, when it runs out, at
+// when the hourglass was last let go.
+void BusyPointer::hide()
+{
+    m_wanted = false;
+    m_sinceLetGo.start();
+    if (m_shown && !m_release.isActive())
+        m_release.start(UpdateThrottle::pictureIntervalMs);
+}
+
+void BusyPointer::release()
+{
+    if (m_wanted || !m_shown)
+        return;
+    const qint64 left = UpdateThrottle::pictureIntervalMs - m_sinceLetGo.elapsed();
+    if (left > 0) {
+        m_release.start(int(left));
+        return;
+    }
+    m_shown = false;
+    QGuiApplication::restoreOverrideCursor();
+}
