@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -121,19 +122,26 @@ int main(int argc, char *argv[])
         return 1;
     const QStringList urls = site.urls();
 
-    // The machine's load varies: the three run in turns, and each keeps its best round.
+    // The machine's load varies: the three run in turns, and each keeps its best round;
+    // the ratio of a round is also taken within the round, and the median of those given.
     const long before = peakKilobytes();
     double curlProcess = 0, bare = 0;
     RunResult best;
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        curlProcess = std::max(curlProcess, oneCurlProcess(urls, site.folder()));
+        const double curlRound = oneCurlProcess(urls, site.folder());
+        curlProcess = std::max(curlProcess, curlRound);
         bare = std::max(bare, bareLibcurl(urls));
         const RunResult run = allLinksRun(urls);
         if (run.pagesPerSecond > best.pagesPerSecond)
             best = run;
         if (run.cleared != pages)
             std::printf("  the run cleared %d of %d partners\n", run.cleared, pages);
+        ratios.push_back(run.pagesPerSecond / curlRound);
+        std::printf("  round %d: one curl + grep %.0f pages/s, All links %.0f pages/s, %.2f x\n", round + 1,
+                    curlRound, run.pagesPerSecond, ratios.back());
     }
+    std::sort(ratios.begin(), ratios.end());
     std::printf("%d partners, pages of %lld bytes, %d rounds, platform %s%s\n", pages,
                 static_cast<long long>(benchPageBytes(0).size()), rounds,
                 qPrintable(QApplication::platformName()),
@@ -142,6 +150,7 @@ int main(int argc, char *argv[])
     std::printf("bare libcurl loop         %8.0f pages/s\n", bare);
     std::printf("All links run, main window %7.0f pages/s  (%.0f %% of bare libcurl, %.2f x one curl)\n",
                 best.pagesPerSecond, 100.0 * best.pagesPerSecond / bare, best.pagesPerSecond / curlProcess);
+    std::printf("median of the rounds' ratios %.2f x one curl\n", ratios[ratios.size() / 2]);
     std::printf("check log of one run %lld bytes\n", static_cast<long long>(best.logBytes));
     std::printf("peak memory: %ld KB before the runs, %ld KB after\n", before, peakKilobytes());
     return 0;
