@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include "store/mailevents.h"
 #include "store/pattern.h"
 
 namespace LinkDatabase {
@@ -121,6 +122,9 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
+        // A file made before the mail reader gets its table; a file that cannot take
+        // it (locked, say) works on without the reader's marks.
+        MailEvents::addTable(db);
     }
     registerPatternFunction(db);
     return {};
