@@ -1,5 +1,7 @@
 #include "smtptestserver.h"
 
+#include "testcertificate.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,12 +30,12 @@ SmtpTestServer::SmtpTestServer(const Options &options)
     QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"),
                      QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out"))};
     if (options.tls) {
-        if (!makeCertificate()) {
+        QString keyFile;
+        if (!makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
             qWarning("openssl could not make the test certificate");
             return;
         }
-        args << QStringLiteral("--cert") << m_caFile
-             << QStringLiteral("--key") << m_dir.filePath(QStringLiteral("key.pem"));
+        args << QStringLiteral("--cert") << m_caFile << QStringLiteral("--key") << keyFile;
     }
     if (!options.userName.isEmpty())
         args << QStringLiteral("--auth") << options.userName + QLatin1Char(':') + options.password;
@@ -61,21 +63,6 @@ SmtpTestServer::~SmtpTestServer()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-}
-
-bool SmtpTestServer::makeCertificate()
-{
-    m_caFile = m_dir.filePath(QStringLiteral("cert.pem"));
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), m_dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), m_caFile});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
 }
 
 QString SmtpTestServer::hostSetting() const

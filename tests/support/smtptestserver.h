@@ -50,8 +50,6 @@ public:
     QStringList authAttempts() const;   // "PLAIN tls=1", ...
 
 private:
-    bool makeCertificate();
-
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
