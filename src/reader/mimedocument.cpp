@@ -28,9 +28,7 @@ void noteWarning(gint64, GMimeParserWarning code, const gchar *, gpointer damage
 
 GMimeMessage *parseMessage(const QByteArray &raw, bool *damaged)
 {
-    GMimeStream *stream = g_mime_stream_mem_new_with_byte_array(nullptr);
-    g_mime_stream_write(stream, raw.constData(), size_t(raw.size()));
-    g_mime_stream_reset(stream);
+    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
     GMimeParser *parser = g_mime_parser_new_with_stream(stream);
     GMimeParserOptions *options = g_mime_parser_options_new();
     g_mime_parser_options_set_warning_callback(options, noteWarning, damaged);
