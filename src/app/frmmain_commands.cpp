@@ -1,6 +1,6 @@
 // The main window's commands of its own: the toolbar's browser button, "&Edit field" and
 // the two editors, "Connect to Internet", the "&Edit" menu, the About box, "&Help", the
-// check log entries of the "&Reports" menu and "&Options".
+// check log entries of the "&Reports" menu, "&Options" and the Mail menu's "&Read mail".
 #include "app/frmmain.h"
 
 #include <QAction>
@@ -28,6 +28,7 @@
 #include "log/logcommands.h"
 #include "log/logfile.h"
 #include "log/loggingoptions.h"
+#include "reader/mailreader.h"
 #include "settings/appsettings.h"
 #include "settings/frmoptions.h"
 #include "store/cursor.h"
@@ -125,6 +126,11 @@ void frmMain::mnuCustomizeClicked()
 
 // "Connect to Internet": shows a short text from the maker's site in the page box and
 // opens the way to the first fetch.
+void frmMain::mnuReadMailClicked()
+{
+    MailReader::showReader(this);
+}
+
 void frmMain::command8Clicked()
 {
     Command1->setEnabled(true);

@@ -69,6 +69,7 @@ QList<MailboxEntry> readMailbox(const Maildir &maildir, const FetchedMessages &f
     for (auto it = left.cbegin(); it != left.cend(); ++it) {
         MailboxEntry row;
         row.tooLarge = true;
+        row.uidl = it.key();
         row.size = it.value();
         rows.append(row);
     }

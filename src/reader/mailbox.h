@@ -19,6 +19,7 @@ struct MailboxEntry
     qint64 size = 0;
     bool seen = false;
     bool tooLarge = false;
+    QByteArray uidl;        // of a message not fetched: its identifier on the server
     PartnerMark mark;
 };
 
