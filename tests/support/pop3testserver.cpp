@@ -1,6 +1,6 @@
 #include "pop3testserver.h"
 
-#include "testcertificate.h"
+#include "localhttpserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -49,7 +49,7 @@ Pop3TestServer::Pop3TestServer(const Options &options)
         args << QStringLiteral("--stall-retr") << QString::number(options.stallRetr);
     // A certificate even without TLS: the client's trust is set the same way.
     QString keyFile;
-    if (!makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
+    if (!LocalHttpServer::makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
         qWarning("openssl could not make the test certificate");
         return;
     }

@@ -1,6 +1,6 @@
 #include "smtptestserver.h"
 
-#include "testcertificate.h"
+#include "localhttpserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,7 +31,7 @@ SmtpTestServer::SmtpTestServer(const Options &options)
                      QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out"))};
     if (options.tls) {
         QString keyFile;
-        if (!makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
+        if (!LocalHttpServer::makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
             qWarning("openssl could not make the test certificate");
             return;
         }
