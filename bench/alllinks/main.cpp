@@ -2,28 +2,27 @@
 // logging on, offscreen) over partners whose pages nginx serves on 127.0.0.1, against
 // one curl process for all pages and a bare libcurl loop, in one run; the peak memory
 // of the run. Usage: bench_alllinks [partners [rounds]]   (default 2000 partners, 3 rounds)
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "settings/appsettings.h"
+#include "app/form2.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "loopbackpages.h"
+#include "scripteddialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
-
 #include <sys/resource.h>
-
-#include "app/form2.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "loopbackpages.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -51,11 +50,12 @@ RunResult allLinksRun(const QStringList &urls)
     AppFixture app;
     // One statement for all partners: their pages are p0.html ... on the one server.
     const QString first = urls.value(0);
-    app.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
-                            "insert into links (page, email, name, code, done) "
-                            "select ? || i || '.html', 'p' || i || '@partner.example', 'Partner ' || i, ?, 'N' "
-                            "from n"),
-             {urls.size(), first.left(first.lastIndexOf(u'/') + 2), QString::fromUtf8(benchCode)});
+    app.exec(
+        QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                       "insert into links (page, email, name, code, done) "
+                       "select ? || i || '.html', 'p' || i || '@partner.example', 'Partner ' || i, ?, 'N' "
+                       "from n"),
+        {urls.size(), first.left(first.lastIndexOf(u'/') + 2), QString::fromUtf8(benchCode)});
     AppSettings &settings = appSettings();
     settings.connectionTimeout = 60;
     settings.logFoundLinks = settings.logUnfoundLinks = settings.logMailStatus = 1;
@@ -90,7 +90,10 @@ RunResult allLinksRun(const QStringList &urls)
                 clock.nsecsElapsed() / 1e3 / urls.size());
     RunResult result;
     result.pagesPerSecond = urls.size() / (clock.nsecsElapsed() / 1e9);
-    result.cleared = app.rows(QStringLiteral("select count(*) as n from links where done='CC'")).value(0).value("n").toInt();
+    result.cleared = app.rows(QStringLiteral("select count(*) as n from links where done='CC'"))
+                         .value(0)
+                         .value("n")
+                         .toInt();
     result.logBytes = app.readFile(QStringLiteral("quillox.log")).size();
     if (Form2 *report = Form2::current())
         report->close();

@@ -1,6 +1,11 @@
 // Startup and "Refresh DB" of the main window over a generated links.mdb of many
 // partners (default 100,000), next to sqlite3's own count of the same file.
 //   build/bench/startup/bench_startup [partners]
+#include "ui/recordnavigator.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -9,11 +14,6 @@
 
 #include <cstdio>
 #include <sys/resource.h>
-
-#include "app/frmmain.h"
-#include "appfixture.h"
-#include "scripteddialogs.h"
-#include "store/recordnavigator.h"
 
 namespace {
 

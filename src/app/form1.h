@@ -28,8 +28,8 @@ public:
 
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;
-    QPushButton *Command1 = nullptr;    // "&Yes"
-    QPushButton *Command2 = nullptr;    // "&No"
+    QPushButton *Command1 = nullptr; // "&Yes"
+    QPushButton *Command2 = nullptr; // "&No"
 
 private:
     void command1Clicked();

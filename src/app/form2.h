@@ -27,10 +27,10 @@ public:
     // Ticks a row; ticks are never removed while the row exists.
     void tickRow(int index);
 
-    QLabel *Label1 = nullptr;           // "Result:"
-    QLabel *Label2 = nullptr;           // "Link:"
+    QLabel *Label1 = nullptr; // "Result:"
+    QLabel *Label2 = nullptr; // "Link:"
     QListWidget *List1 = nullptr;
-    QPushButton *Command1 = nullptr;    // "&Close"
+    QPushButton *Command1 = nullptr; // "&Close"
 
     void done(int result) override;
 

@@ -3,19 +3,19 @@
 // log entry).
 #include "app/frmmain.h"
 
+#include "base/runstate.h"
+#include "fetch/codematch.h"
+#include "ui/exacttextedit.h"
+#include "log/checklog.h"
+#include "mail/newmessage.h"
+#include "app/eventpause.h"
+#include "app/form1.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-
-#include "app/codematch.h"
-#include "app/eventpause.h"
-#include "app/exacttextedit.h"
-#include "app/form1.h"
-#include "app/runstate.h"
-#include "log/checklog.h"
-#include "mail/newmessage.h"
 
 void frmMain::cmdCheckClicked()
 {
@@ -97,7 +97,7 @@ void frmMain::sendAutomatically()
     const QPointer<frmMain> alive(this);
     auto sending = [&] {
         return alive && composer && NewMessage::current() == composer
-               && composer->sendStage() != NewMessage::SendStage::Idle;
+            && composer->sendStage() != NewMessage::SendStage::Idle;
     };
     while (sending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -3,6 +3,13 @@
 // the end of a run, and the stop command.
 #include "app/frmmain.h"
 
+#include "base/runstate.h"
+#include "fetch/inet.h"
+#include "store/cursor.h"
+#include "store/openlinkdatabase.h"
+#include "ui/dialogseam.h"
+#include "app/frmstop.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,13 +19,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-#include "app/dialogseam.h"
-#include "app/frmstop.h"
-#include "app/runstate.h"
-#include "fetch/inet.h"
-#include "store/cursor.h"
-#include "store/openlinkdatabase.h"
 
 namespace {
 
@@ -142,10 +142,13 @@ void frmMain::scheduleAdvance(FetchOutcome outcome)
     if (isSingleFetch())
         return;
     const quint64 fetch = m_fetchNumber;
-    QMetaObject::invokeMethod(this, [this, outcome, fetch] {
-        if (fetch == m_fetchNumber)
-            advanceRun(outcome);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome, fetch] {
+            if (fetch == m_fetchNumber)
+                advanceRun(outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 void frmMain::advanceRun(FetchOutcome outcome)

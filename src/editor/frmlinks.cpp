@@ -1,5 +1,20 @@
 #include "editor/frmlinks.h"
 
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/mailevents.h"
+#include "store/openlinkdatabase.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "ui/fieldbinder.h"
+#include "ui/formbuilder.h"
+#include "ui/recordnavigator.h"
+#include "ui/twips.h"
+#include "ui/windowtools.h"
+#include "editor/importfile.h"
+#include "editor/partnersearch.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,26 +29,11 @@
 #include <QSignalBlocker>
 #include <QSqlRecord>
 
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
-#include "editor/importfile.h"
-#include "editor/partnersearch.h"
-#include "app/formbuilder.h"
-#include "app/twips.h"
-#include "editor/windowtools.h"
-#include "store/cursor.h"
-#include "store/fieldbinder.h"
-#include "store/linkdatabase.h"
-#include "store/mailevents.h"
-#include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
-
 namespace {
 
-constexpr int stripHeight = 360;       // twips
+constexpr int stripHeight = 360; // twips
 constexpr int navigatorHeight = 345;
-constexpr int importBatchRows = 5000;  // rows per transaction of an import
+constexpr int importBatchRows = 5000; // rows per transaction of an import
 
 const char *const fieldNames[4] = {"page", "email", "code", "name"};
 
@@ -432,18 +432,18 @@ void frmlinks::reposition()
 // The latest the mail reader learnt of the partner: a bounced notification or a reply.
 void frmlinks::showMailEvent()
 {
-    const std::optional<MailEvents::Event> event =
-        datPrimaryRS->hasCurrent() && !datPrimaryRS->isAdding()
-            ? MailEvents::latestFor(runState().databasePath, datPrimaryRS->currentRowId())
-            : std::nullopt;
+    const std::optional<MailEvents::Event> event = datPrimaryRS->hasCurrent() && !datPrimaryRS->isAdding()
+        ? MailEvents::latestFor(runState().databasePath, datPrimaryRS->currentRowId())
+        : std::nullopt;
     if (!event) {
         lblMailEvent->clear();
         return;
     }
-    const QString what = event->kind == QLatin1String(MailEvents::bounce) ? QStringLiteral("Notification bounced")
-                                                                          : QStringLiteral("Partner replied");
-    lblMailEvent->setText(QStringLiteral("%1: %2").arg(what, event->receivedAt.toLocalTime().toString(
-                                                               QStringLiteral("MM-dd-yyyy HH:mm"))));
+    const QString what = event->kind == QLatin1String(MailEvents::bounce)
+        ? QStringLiteral("Notification bounced")
+        : QStringLiteral("Partner replied");
+    lblMailEvent->setText(QStringLiteral("%1: %2").arg(
+        what, event->receivedAt.toLocalTime().toString(QStringLiteral("MM-dd-yyyy HH:mm"))));
     lblMailEvent->setToolTip(event->email);
 }
 
@@ -468,11 +468,10 @@ void frmlinks::dataError(const QString &message)
 void frmlinks::setCaptionFromCursor()
 {
     if (datPrimaryRS->isAdding())
-        return;   // the new record is not part of the record set yet
+        return; // the new record is not part of the record set yet
     if (datPrimaryRS->hasCurrent()) {
-        navigator->setCaption(QStringLiteral("Record: %1/%2")
-                                  .arg(datPrimaryRS->position() + 1)
-                                  .arg(datPrimaryRS->count()));
+        navigator->setCaption(
+            QStringLiteral("Record: %1/%2").arg(datPrimaryRS->position() + 1).arg(datPrimaryRS->count()));
         m_captionShown = true;
     } else if (datPrimaryRS->count() == 0 && m_captionShown) {
         navigator->setCaption(QStringLiteral("Record: 0/0"));
@@ -530,7 +529,7 @@ void frmlinks::add()
     const QString code = Check1->isChecked() ? codeField()->exactText() : QString();
     // Stores the edited boxes of the record being left.
     if (!datPrimaryRS->addNew())
-        setNormalPointer();     // no reposition follows a start that failed
+        setNormalPointer(); // no reposition follows a start that failed
     txtFields[0]->setFocus();
     // Shown, not typed: a new record left without any typing stores nothing.
     codeField()->setExactText(code);
@@ -597,10 +596,9 @@ QString frmlinks::handedOverText(int index, const QString &field) const
 
 void frmlinks::use()
 {
-    const PartnerTexts texts{handedOverText(0, QStringLiteral("page")),
-                             handedOverText(1, QStringLiteral("email")),
-                             handedOverText(3, QStringLiteral("name")),
-                             handedOverText(2, QStringLiteral("code"))};
+    const PartnerTexts texts{
+        handedOverText(0, QStringLiteral("page")), handedOverText(1, QStringLiteral("email")),
+        handedOverText(3, QStringLiteral("name")), handedOverText(2, QStringLiteral("code"))};
     qint64 row = -1;
     {
         CommandScope scope(this);
@@ -745,9 +743,9 @@ private:
 
 void frmlinks::importTextFile()
 {
-    const QString path = dialogs().openFileName(this, QStringLiteral("open text file..."),
-                                                QStringLiteral("*.txt"),
-                                                QStringLiteral("Text files (*.txt)"));
+    const QString path
+        = dialogs().openFileName(this, QStringLiteral("open text file..."), QStringLiteral("*.txt"),
+                                 QStringLiteral("Text files (*.txt)"));
     if (path.isEmpty())
         return;
     ImportFileReader reader(path);
@@ -774,10 +772,8 @@ void frmlinks::importTextFile()
             if (!reader.readLine(page) || !reader.readLine(email))
                 break;
             started = true;
-            if (!datPrimaryRS->addNew()
-                || !datPrimaryRS->setField(QStringLiteral("Page"), page)
-                || !datPrimaryRS->setField(QStringLiteral("Email"), email)
-                || !datPrimaryRS->update())
+            if (!datPrimaryRS->addNew() || !datPrimaryRS->setField(QStringLiteral("Page"), page)
+                || !datPrimaryRS->setField(QStringLiteral("Email"), email) || !datPrimaryRS->update())
                 break;
             lastStored = datPrimaryRS->lastModified();
             transaction.rowStored();

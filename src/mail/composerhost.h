@@ -18,8 +18,7 @@ public:
     // when it is filled and marks that row, even when the cursor has moved on since.
     virtual qint64 partnerRow() const = 0;
     // Stores done and datechecked in that row; false with a reason when it could not.
-    virtual bool markPartner(qint64 row, const QString &done, const QString &datechecked,
-                             QString *error) = 0;
+    virtual bool markPartner(qint64 row, const QString &done, const QString &datechecked, QString *error) = 0;
     // Shows a text in the main window's status line rtf.
     virtual void setStatus(const QString &text) = 0;
     // The composer has closed (by Cancel, the close box or after sending): the notify

@@ -1,5 +1,11 @@
 #include "mail/mail1.h"
 
+#include "base/clock.h"
+#include "fetch/hostport.h"
+#include "mail/attachmentrule.h"
+#include "mail/binhex.h"
+#include "mail/smtpsession.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -8,14 +14,7 @@
 #include <QPointer>
 
 #include <curl/curl.h>
-
 #include <mutex>
-
-#include "app/clock.h"
-#include "fetch/hostport.h"
-#include "mail/attachmentrule.h"
-#include "mail/binhex.h"
-#include "mail/smtpsession.h"
 
 namespace {
 
@@ -38,7 +37,8 @@ void initialiseLibraries()
 
 }
 
-Mail1::Mail1(QObject *parent) : QObject(parent)
+Mail1::Mail1(QObject *parent)
+    : QObject(parent)
 {
     initialiseLibraries();
 }
@@ -125,7 +125,8 @@ bool Mail1::attachFile()
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    const bool binHex = entity.transferEncoding.compare(QLatin1String(encodingBinHex), Qt::CaseInsensitive) == 0;
+    const bool binHex
+        = entity.transferEncoding.compare(QLatin1String(encodingBinHex), Qt::CaseInsensitive) == 0;
     entity.attached = binHex ? BinHexEncoder::encode(QFileInfo(file).fileName(), bytes) : bytes;
     entity.hasAttachment = true;
     return true;
@@ -152,7 +153,7 @@ bool Mail1::connectToHost()
         if (found.error() != QHostInfo::NoError || found.addresses().isEmpty())
             return fail(hostNotFound, found.errorString());
         server.resolved = target.host.toUtf8() + ':' + QByteArray::number(target.port) + ':'
-                          + urlHost(found.addresses().constFirst().toString());
+            + urlHost(found.addresses().constFirst().toString());
     }
     server.userName = m_userName.toUtf8();
     server.password = m_password.toUtf8();
@@ -161,16 +162,22 @@ bool Mail1::connectToHost()
     // Reports arrive on the UI thread and reach this component only while it exists.
     auto owner = std::make_shared<QPointer<Mail1>>(this);
     auto report = [owner](SmtpSession::Step, const SmtpSession::Outcome &outcome) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [owner, outcome] {
-            if (Mail1 *mail = *owner)
-                mail->stepEnded(outcome.ok, outcome.code, outcome.message);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, outcome] {
+                if (Mail1 *mail = *owner)
+                    mail->stepEnded(outcome.ok, outcome.code, outcome.message);
+            },
+            Qt::QueuedConnection);
     };
     auto trace = [owner](const QString &line) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [owner, line] {
-            if (Mail1 *mail = *owner)
-                emit mail->Debug(line);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, line] {
+                if (Mail1 *mail = *owner)
+                    emit mail->Debug(line);
+            },
+            Qt::QueuedConnection);
     };
     m_session = SmtpSession::start(std::move(server), report, trace);
     m_progress = Progress::Connecting;
@@ -182,9 +189,9 @@ bool Mail1::connectToHost()
 void Mail1::transferMessage()
 {
     if (!m_session) {
-        QMetaObject::invokeMethod(this, [this] {
-            emit AsyncError(0, QStringLiteral("Not connected to the mail server."));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit AsyncError(0, QStringLiteral("Not connected to the mail server.")); },
+            Qt::QueuedConnection);
         return;
     }
     transferNow();
@@ -204,7 +211,8 @@ void Mail1::transferNow()
 void Mail1::disconnectFromHost()
 {
     if (!m_session) {
-        QMetaObject::invokeMethod(this, [this] { emit Done(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit Done(); }, Qt::QueuedConnection);
         return;
     }
     if (m_progress == Progress::Disconnecting)

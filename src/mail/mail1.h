@@ -1,12 +1,12 @@
 #pragma once
 
+#include "mail/outgoingmessage.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <memory>
-
-#include "mail/outgoingmessage.h"
 
 class SmtpSession;
 

@@ -1,5 +1,15 @@
 #include "mail/newmessage.h"
 
+#include "base/clock.h"
+#include "base/runstate.h"
+#include "ui/dialogseam.h"
+#include "ui/formbuilder.h"
+#include "settings/appsettings.h"
+#include "mail/attachmentrule.h"
+#include "mail/composerhost.h"
+#include "mail/mail1.h"
+#include "mail/notification.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,16 +26,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QStyle>
-
-#include "app/clock.h"
-#include "app/dialogseam.h"
-#include "app/formbuilder.h"
-#include "app/runstate.h"
-#include "mail/attachmentrule.h"
-#include "mail/composerhost.h"
-#include "mail/mail1.h"
-#include "mail/notification.h"
-#include "settings/appsettings.h"
 
 QPointer<NewMessage> NewMessage::s_current;
 
@@ -53,8 +53,8 @@ QString plain(const QString &text)
     return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-const QString hostNotFoundText = QStringLiteral(
-    "Remote Mail Host could not be found. Please make sure your settings are correct within the OPTIONS menu.");
+const QString hostNotFoundText = QStringLiteral("Remote Mail Host could not be found. Please make sure your "
+                                                "settings are correct within the OPTIONS menu.");
 
 }
 
@@ -101,11 +101,13 @@ NewMessage *NewMessage::openAutomatic(ComposerHost &host, QWidget *parent)
 }
 
 NewMessage::NewMessage(ComposerHost &host, QWidget *parent)
-    : QDialog(parent), m_host(host), m_mail1(new Mail1(this))
+    : QDialog(parent)
+    , m_host(host)
+    , m_mail1(new Mail1(this))
 {
     setObjectName(QStringLiteral("NewMessage"));
     setWindowTitle(QStringLiteral("New Message"));
-    setAttribute(Qt::WA_DeleteOnClose, false);   // closeComposer() deletes it
+    setAttribute(Qt::WA_DeleteOnClose, false); // closeComposer() deletes it
     setSizeGripEnabled(true);
     // The main window's narrow font: "Quoted-Printable" and "Insert code" fit their
     // places only in it.
@@ -155,7 +157,7 @@ void NewMessage::buildControls()
     };
     auto button = [&](const char *name, const char *caption, QWidget *parent) {
         auto *b = named(new QPushButton(QString::fromLatin1(caption), parent), name);
-        b->setAutoDefault(false);   // Enter must not send
+        b->setAutoDefault(false); // Enter must not send
         b->setDefault(false);
         return b;
     };
@@ -179,7 +181,8 @@ void NewMessage::buildControls()
     m_send->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     m_frame1 = named(new QGroupBox(QStringLiteral("Attachment Encoding"), m_central), "Frame1");
     m_optBase64 = named(new QRadioButton(QStringLiteral("Base64"), m_frame1), "optBase64");
-    m_optQuotedPrintable = named(new QRadioButton(QStringLiteral("Quoted-Printable"), m_frame1), "optQuotedPrintable");
+    m_optQuotedPrintable
+        = named(new QRadioButton(QStringLiteral("Quoted-Printable"), m_frame1), "optQuotedPrintable");
     m_optBinhex40 = named(new QRadioButton(QStringLiteral("Binhex40"), m_frame1), "optBinhex40");
     m_optUU = named(new QRadioButton(QStringLiteral("UU"), m_frame1), "optUU");
     m_optBase64->setChecked(true);
@@ -246,10 +249,12 @@ void NewMessage::layoutForSize(int width, int height)
     m_line1->setGeometry(0, m_line1->y(), px(windowWidth), 1);
     m_line2->setGeometry(m_line2->x(), m_line2->y(), width - m_line2->x(), 1);
     const int boxWidth = qMax(0, px(inner - boxLeft - 4));
-    for (QWidget *box : std::initializer_list<QWidget *>{m_txtTo, m_txtSubject, m_txtCC, m_txtBCC, m_cmbAttachments})
+    for (QWidget *box :
+         std::initializer_list<QWidget *>{m_txtTo, m_txtSubject, m_txtCC, m_txtBCC, m_cmbAttachments})
         box->resize(boxWidth, box->height());
     const int bodyTop = separatorY + 10;
-    m_txtBody->setGeometry(px(2), px(bodyTop), qMax(0, px(inner - 4)), qMax(0, px(innerHeight - bodyTop - 10)));
+    m_txtBody->setGeometry(px(2), px(bodyTop), qMax(0, px(inner - 4)),
+                           qMax(0, px(innerHeight - bodyTop - 10)));
 }
 
 void NewMessage::fill()
@@ -262,8 +267,9 @@ void NewMessage::fill()
     m_mail1->setSender(QString(), appSettings().senderEmail);
     m_txtTo->setText(m_host.partnerEmail());
     m_txtSubject->setText(QStringLiteral("Quillox checking...."));
-    m_txtBody->setPlainText(plain(notificationBody(runState().mailHeader, m_host.partnerCode(),
-                                                   runState().mailFooter, runState().includeSearchCode == 1)));
+    m_txtBody->setPlainText(
+        plain(notificationBody(runState().mailHeader, m_host.partnerCode(), runState().mailFooter,
+                               runState().includeSearchCode == 1)));
     m_mail1->setRecipient(m_txtTo->text());
     QCoreApplication::processEvents();
     if (runState().autoSendEmail == 1 && !m_closing)
@@ -273,8 +279,8 @@ void NewMessage::fill()
 void NewMessage::insertCode()
 {
     m_txtBody->clear();
-    m_txtBody->setPlainText(plain(notificationBody(runState().mailHeader, m_host.partnerCode(),
-                                                   runState().mailFooter, true)));
+    m_txtBody->setPlainText(
+        plain(notificationBody(runState().mailHeader, m_host.partnerCode(), runState().mailFooter, true)));
 }
 
 void NewMessage::editKey(const char *slot)

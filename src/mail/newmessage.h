@@ -60,11 +60,11 @@ private:
     QString chosenEncoding() const;
     bool markPartner();
 
-    void attachFile();      // "&Attachments:"
-    void insertCode();      // "Insert code"
-    void send();            // "Send"
+    void attachFile(); // "&Attachments:"
+    void insertCode(); // "Insert code"
+    void send();       // "Send"
     void sendFailed();
-    void completionStep();  // each Done of the mail component
+    void completionStep(); // each Done of the mail component
     void finishSending();
     void mailFailed(int code, const QString &message);
     void editKey(const char *slot);

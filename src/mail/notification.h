@@ -7,8 +7,7 @@
 
 // Template header, three line breaks, optionally the partner's code and two line
 // breaks, then the template footer (CR LF line breaks).
-QString notificationBody(const QString &header, const QString &code, const QString &footer,
-                         bool withCode);
+QString notificationBody(const QString &header, const QString &code, const QString &footer, bool withCode);
 
 // Year, month, day and seconds since midnight without leading zeros, then "_Quillox":
 // 10:00:00 on 20 January 1999 gives 199912036000_Quillox.

@@ -1,5 +1,7 @@
 // GMime's headers first: GLib uses the word that Qt defines as a macro.
+// clang-format off
 #include <gmime/gmime.h>
+// clang-format on
 
 #include "reader/bounce.h"
 
@@ -91,8 +93,8 @@ void readDeliveryStatus(GMimeObject *part, BounceReport *report)
             else if (name.compare(QLatin1String("Diagnostic-Code"), Qt::CaseInsensitive) == 0)
                 diagnostic = typedAddress(value);
         }
-        const bool failed = action == QLatin1String("failed")
-                            || (action.isEmpty() && status.startsWith(QLatin1Char('5')));
+        const bool failed
+            = action == QLatin1String("failed") || (action.isEmpty() && status.startsWith(QLatin1Char('5')));
         if (!failed)
             continue;
         if (report->failedAddresses.isEmpty()) {
@@ -133,7 +135,9 @@ bool readOriginal(GMimeObject *part, BounceReport *report)
 bool isReport(GMimeObject *object)
 {
     return object && Mime::isType(object, "multipart", "report")
-           && Mime::parameter(object, "report-type").compare(QLatin1String("delivery-status"), Qt::CaseInsensitive) == 0;
+        && Mime::parameter(object, "report-type")
+               .compare(QLatin1String("delivery-status"), Qt::CaseInsensitive)
+        == 0;
 }
 
 // Lines that mailers put between their own words and the returned original.
@@ -181,7 +185,8 @@ QStringList namedAddresses(const QString &text, const QString &sender)
     if (!out.isEmpty())
         return out;
     static const QRegularExpression eximList(
-        QStringLiteral("following (address\\(es\\)|addresses|recipients?)[^\\n]*failed:?\\s*\\n((?:[ \\t]+\\S.*\\n?)+)"),
+        QStringLiteral(
+            "following (address\\(es\\)|addresses|recipients?)[^\\n]*failed:?\\s*\\n((?:[ \\t]+\\S.*\\n?)+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch exim = eximList.match(text);
     if (exim.hasMatch()) {
@@ -297,6 +302,6 @@ bool mayBeBounce(const QByteArray &head)
         return true;
     const MailMessage header = mailHeaderOf(document);
     return header.returnPath.trimmed() == QLatin1String("<>") || isDaemonSender(header)
-           || bounceSubject().match(header.subject).hasMatch()
-           || !document.header("X-Failed-Recipients").isEmpty();
+        || bounceSubject().match(header.subject).hasMatch()
+        || !document.header("X-Failed-Recipients").isEmpty();
 }

@@ -23,12 +23,12 @@
 struct BounceReport
 {
     bool isBounce = false;
-    bool deliveryStatus = false;    // the standard form
-    QStringList failedAddresses;    // as written; compare with letter case ignored
-    QString status;                 // of the first failed recipient, when given
+    bool deliveryStatus = false; // the standard form
+    QStringList failedAddresses; // as written; compare with letter case ignored
+    QString status;              // of the first failed recipient, when given
     QString diagnostic;
-    QString originalMessageId;      // without angle brackets; empty when not returned
-    int score = 0;                  // the non-standard form's signs
+    QString originalMessageId; // without angle brackets; empty when not returned
+    int score = 0;             // the non-standard form's signs
 
     // A notification of ours: its Message-ID's left part ends in "_Quillox", or the
     // original's Message-ID did not come back.

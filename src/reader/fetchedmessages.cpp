@@ -32,9 +32,9 @@ QByteArray linesOf(const QByteArray &uidl, const FetchedMessages::Entry &entry)
 
 }
 
-FetchedMessages::FetchedMessages(const QString &path) : m_path(path)
-{
-}
+FetchedMessages::FetchedMessages(const QString &path)
+    : m_path(path)
+{ }
 
 void FetchedMessages::load()
 {

@@ -24,7 +24,7 @@ public:
     struct Entry
     {
         State state = State::Fetched;
-        QString file;       // the local message's Maildir name; empty when none
+        QString file; // the local message's Maildir name; empty when none
         qint64 size = -1;
     };
 

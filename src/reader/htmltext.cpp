@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include <gumbo.h>
-
 #include <vector>
 
 namespace {
@@ -157,7 +156,7 @@ void openElement(const GumboElement &element, TextCollector &out)
 QString htmlAsText(const QByteArray &utf8Html)
 {
     GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;   // the errors are not read; collecting them costs time
+    options.max_errors = 0; // the errors are not read; collecting them costs time
     GumboOutput *output = gumbo_parse_with_options(&options, utf8Html.constData(), size_t(utf8Html.size()));
     if (!output)
         return QString::fromUtf8(utf8Html);
@@ -177,7 +176,8 @@ QString htmlAsText(const QByteArray &utf8Html)
             continue;
         if (node->type == GUMBO_NODE_DOCUMENT) {
             for (unsigned i = node->v.document.children.length; i > 0; --i)
-                stack.push_back({static_cast<const GumboNode *>(node->v.document.children.data[i - 1]), false, false});
+                stack.push_back(
+                    {static_cast<const GumboNode *>(node->v.document.children.data[i - 1]), false, false});
             continue;
         }
         const GumboElement &element = node->v.element;
@@ -188,11 +188,12 @@ QString htmlAsText(const QByteArray &utf8Html)
         if (isDropped(element.tag))
             continue;
         openElement(element, out);
-        const bool preformatted = step.preformatted || element.tag == GUMBO_TAG_PRE
-                                  || element.tag == GUMBO_TAG_TEXTAREA;
+        const bool preformatted
+            = step.preformatted || element.tag == GUMBO_TAG_PRE || element.tag == GUMBO_TAG_TEXTAREA;
         stack.push_back({node, true, preformatted});
         for (unsigned i = element.children.length; i > 0; --i)
-            stack.push_back({static_cast<const GumboNode *>(element.children.data[i - 1]), false, preformatted});
+            stack.push_back(
+                {static_cast<const GumboNode *>(element.children.data[i - 1]), false, preformatted});
     }
     gumbo_destroy_output(&kGumboDefaultOptions, output);
     return out.result();

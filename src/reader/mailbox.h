@@ -14,12 +14,12 @@ class Maildir;
 // on the server because it is too large.
 struct MailboxEntry
 {
-    QString entry;          // "new/NAME" or "cur/NAME:2,S"; empty for a message not fetched
-    MailMessage header;     // from, subject, date
+    QString entry;      // "new/NAME" or "cur/NAME:2,S"; empty for a message not fetched
+    MailMessage header; // from, subject, date
     qint64 size = 0;
     bool seen = false;
     bool tooLarge = false;
-    QByteArray uidl;        // of a message not fetched: its identifier on the server
+    QByteArray uidl; // of a message not fetched: its identifier on the server
     PartnerMark mark;
 };
 

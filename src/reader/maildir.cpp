@@ -7,7 +7,6 @@
 #include <QSysInfo>
 
 #include <atomic>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,9 +38,9 @@ void syncFolder(const QString &folder)
 
 }
 
-Maildir::Maildir(const QString &folder) : m_folder(folder)
-{
-}
+Maildir::Maildir(const QString &folder)
+    : m_folder(folder)
+{ }
 
 bool Maildir::create()
 {
@@ -66,7 +65,9 @@ QString Maildir::uniqueName()
 }
 
 Maildir::Delivery::Delivery(const QString &folder, const QString &name)
-    : m_folder(folder), m_name(name), m_file(folder + QStringLiteral("/tmp/") + name)
+    : m_folder(folder)
+    , m_name(name)
+    , m_file(folder + QStringLiteral("/tmp/") + name)
 {
     m_failed = !m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }
@@ -125,9 +126,8 @@ QStringList Maildir::messages() const
         for (const QString &name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
             out.append(QLatin1String(sub) + QLatin1Char('/') + name);
     }
-    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
-        return baseName(a) < baseName(b);
-    });
+    std::sort(out.begin(), out.end(),
+              [](const QString &a, const QString &b) { return baseName(a) < baseName(b); });
     return out;
 }
 

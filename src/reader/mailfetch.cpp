@@ -16,9 +16,10 @@ struct MailFetch::Summary
     int tooLarge = 0;
 };
 
-MailFetch::MailFetch(FetchedMessages *fetched, QObject *parent) : QObject(parent), m_fetched(fetched)
-{
-}
+MailFetch::MailFetch(FetchedMessages *fetched, QObject *parent)
+    : QObject(parent)
+    , m_fetched(fetched)
+{ }
 
 MailFetch::~MailFetch()
 {
@@ -108,7 +109,8 @@ void MailFetch::runSession(const Request &request, Pop3Session &session, Summary
     for (const Pop3Session::Listing &message : listing) {
         const FetchedMessages::Entry known = m_fetched->entry(message.uidl);
         if (m_fetched->contains(message.uidl)) {
-            if (known.state == FetchedMessages::State::DeleteOnServer && !(outcome = session.remove(message.number)).ok())
+            if (known.state == FetchedMessages::State::DeleteOnServer
+                && !(outcome = session.remove(message.number)).ok())
                 return fail(outcome);
             continue;
         }
@@ -120,10 +122,9 @@ void MailFetch::runSession(const Request &request, Pop3Session &session, Summary
             continue;
         }
         const std::unique_ptr<Maildir::Delivery> delivery = maildir.deliver();
-        outcome = session.retrieve(message.number, largestFetchedMessage,
-                                   [&delivery](const char *data, size_t size) {
-                                       return delivery->write(data, qsizetype(size));
-                                   });
+        outcome = session.retrieve(
+            message.number, largestFetchedMessage,
+            [&delivery](const char *data, size_t size) { return delivery->write(data, qsizetype(size)); });
         if (outcome.failure == Pop3Session::Failure::TooLarge) {
             delivery->abort();
             m_fetched->recordTooLarge(message.uidl, largestFetchedMessage + 1);

@@ -26,7 +26,7 @@ public:
     {
         PopAccount account;
         QString mailFolder;
-        bool fetchNew = true;           // false: only the deletions asked for
+        bool fetchNew = true; // false: only the deletions asked for
         bool leaveCopyOnServer = true;
     };
 
@@ -56,6 +56,6 @@ private:
     std::thread m_thread;
     bool m_running = false;
     std::mutex m_mutex;
-    Pop3Session *m_session = nullptr;   // guarded by m_mutex
-    bool m_stopRequested = false;       // guarded by m_mutex
+    Pop3Session *m_session = nullptr; // guarded by m_mutex
+    bool m_stopRequested = false;     // guarded by m_mutex
 };

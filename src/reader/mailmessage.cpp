@@ -1,5 +1,7 @@
 // GMime's headers first: GLib uses the word that Qt defines as a macro.
+// clang-format off
 #include <gmime/gmime.h>
+// clang-format on
 
 #include "reader/mailmessage.h"
 
@@ -92,7 +94,7 @@ bool isShownText(GMimeObject *leaf)
     if (Mime::isAttachment(leaf))
         return false;
     return Mime::isType(leaf, "text", "plain") || Mime::isType(leaf, "text", "html")
-           || Mime::isType(leaf, "message", "delivery-status");
+        || Mime::isType(leaf, "message", "delivery-status");
 }
 
 bool hasPlainAlternative(GMimeObject *parent)

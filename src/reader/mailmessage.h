@@ -12,21 +12,21 @@ class MimeDocument;
 // shown as its raw text, and no input makes it fail.
 struct MailPart
 {
-    QString name;           // the part's file name as the message gives it; may be empty
-    QString type;           // "image/png"
-    qint64 size = 0;        // decoded bytes
+    QString name;    // the part's file name as the message gives it; may be empty
+    QString type;    // "image/png"
+    qint64 size = 0; // decoded bytes
 };
 
 struct MailMessage
 {
     QString fromName;
-    QString fromAddress;    // as written, letter case kept
+    QString fromAddress; // as written, letter case kept
     QString subject;
-    QDateTime date;         // invalid when the message has none that reads
+    QDateTime date; // invalid when the message has none that reads
     QString messageId;
-    QString returnPath;     // "<>" for a notification about a failed delivery
-    QString header;         // From, To, Cc, Date and Subject lines, decoded
-    QString text;           // the text shown: plain text, or HTML as text
+    QString returnPath; // "<>" for a notification about a failed delivery
+    QString header;     // From, To, Cc, Date and Subject lines, decoded
+    QString text;       // the text shown: plain text, or HTML as text
     QList<MailPart> parts;
     bool malformed = false;
 };

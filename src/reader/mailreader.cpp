@@ -2,16 +2,16 @@
 // selected message, and the commands.
 #include "reader/mailreader.h"
 
-#include "app/appfolder.h"
-#include "app/clock.h"
-#include "app/dialogseam.h"
-#include "app/runstate.h"
+#include "base/appfolder.h"
+#include "base/clock.h"
+#include "base/runstate.h"
+#include "store/mailevents.h"
+#include "ui/dialogseam.h"
+#include "settings/appsettings.h"
 #include "reader/fetchedmessages.h"
 #include "reader/mailfetch.h"
 #include "reader/readerhost.h"
 #include "reader/readersettings.h"
-#include "settings/appsettings.h"
-#include "store/mailevents.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -116,7 +116,9 @@ MailReader *MailReader::instance()
 }
 
 MailReader::MailReader(MailReaderHost *host)
-    : QWidget(nullptr, Qt::Window), m_host(host), m_maildir(appFile(QStringLiteral("mail")))
+    : QWidget(nullptr, Qt::Window)
+    , m_host(host)
+    , m_maildir(appFile(QStringLiteral("mail")))
 {
     setObjectName(QStringLiteral("MailReader"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -149,8 +151,9 @@ void MailReader::buildWindow()
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    lstMessages = listView(this, "lstMessages", {QString(), QStringLiteral("From"), QStringLiteral("Subject"),
-                                                 QStringLiteral("Date"), QStringLiteral("Size")});
+    lstMessages = listView(this, "lstMessages",
+                           {QString(), QStringLiteral("From"), QStringLiteral("Subject"),
+                            QStringLiteral("Date"), QStringLiteral("Size")});
     lstMessages->setAccessibleName(QStringLiteral("Messages"));
     lstMessages->setSortingEnabled(false);
     txtHeader = textView(this, "txtHeader");
@@ -158,7 +161,8 @@ void MailReader::buildWindow()
     txtHeader->setMaximumBlockCount(200);
     txtMessage = textView(this, "txtMessage");
     txtMessage->setAccessibleName(QStringLiteral("Message text"));
-    lstParts = listView(this, "lstParts", {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Size")});
+    lstParts = listView(this, "lstParts",
+                        {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Size")});
     lstParts->setAccessibleName(QStringLiteral("Parts"));
     cmdSavePart = button(this, "cmdSavePart", "&Save part as...");
 
@@ -240,7 +244,8 @@ void MailReader::addRow(const MailboxEntry &entry)
         item->setText(FromColumn, senderText(entry.header));
         item->setText(SubjectColumn, entry.header.subject);
         if (entry.header.date.isValid())
-            item->setText(DateColumn, QLocale().toString(entry.header.date.toLocalTime(), QLocale::ShortFormat));
+            item->setText(DateColumn,
+                          QLocale().toString(entry.header.date.toLocalTime(), QLocale::ShortFormat));
     }
     item->setText(SizeColumn, QLocale().formattedDataSize(entry.size));
     item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
@@ -283,11 +288,12 @@ void MailReader::showRow(int row)
     txtHeader->setPlainText(message.header);
     txtMessage->setPlainText(message.malformed ? QStringLiteral("This message cannot be read as mail; it is "
                                                                 "shown as it was received.\n\n")
-                                                     + message.text
+                                     + message.text
                                                : message.text);
     for (const MailPart &part : message.parts) {
         auto *item = new QTreeWidgetItem(lstParts);
-        item->setText(0, part.name.isEmpty() ? QStringLiteral("(no name)") : displayableText(part.name).simplified());
+        item->setText(
+            0, part.name.isEmpty() ? QStringLiteral("(no name)") : displayableText(part.name).simplified());
         item->setText(1, part.type);
         item->setText(2, QLocale().formattedDataSize(part.size));
     }
@@ -304,14 +310,15 @@ void MailReader::showRow(int row)
 void MailReader::updateButtons()
 {
     const int row = lstMessages->currentItem() && !lstMessages->selectedItems().isEmpty()
-                        ? lstMessages->indexOfTopLevelItem(lstMessages->currentItem())
-                        : -1;
+        ? lstMessages->indexOfTopLevelItem(lstMessages->currentItem())
+        : -1;
     const bool selected = row >= 0 && row < m_entries.size();
     const bool fetching = isFetching();
     cmdGetMail->setEnabled(!fetching);
     cmdStop->setEnabled(fetching);
     cmdDelete->setEnabled(selected);
-    cmdShowPartner->setEnabled(selected && !m_entries.at(row).mark.partners.isEmpty() && !m_host->runInProgress());
+    cmdShowPartner->setEnabled(selected && !m_entries.at(row).mark.partners.isEmpty()
+                               && !m_host->runInProgress());
     cmdSavePart->setEnabled(!m_shownRaw.isEmpty() && !lstParts->selectedItems().isEmpty());
 }
 
@@ -336,7 +343,8 @@ bool MailReader::startSession(bool fetchNew)
     const AppSettings &settings = appSettings();
     MailFetch::Request request;
     QString reason;
-    if (!popAccountFor(settings.popHost, settings.popUserName, settings.popPassword, &request.account, &reason)) {
+    if (!popAccountFor(settings.popHost, settings.popUserName, settings.popPassword, &request.account,
+                       &reason)) {
         notice(this, reason, QMessageBox::Warning);
         return false;
     }
@@ -368,8 +376,10 @@ void MailReader::fetchProgress(int done, int total)
 {
     ProgressBar1->setRange(0, std::max(total, 1));
     ProgressBar1->setValue(total == 0 ? 1 : done);
-    lblStatus->setText(total == 0 ? QStringLiteral("No new messages.")
-                                  : QStringLiteral("Fetching message %1 of %2....").arg(std::min(done + 1, total)).arg(total));
+    lblStatus->setText(
+        total == 0
+            ? QStringLiteral("No new messages.")
+            : QStringLiteral("Fetching message %1 of %2....").arg(std::min(done + 1, total)).arg(total));
 }
 
 void MailReader::delivered(const QString &entry)
@@ -384,7 +394,8 @@ void MailReader::recordEvents(const MailboxEntry &entry)
     if (entry.mark.mark == MailMark::None)
         return;
     QList<MailEvents::Event> events;
-    const QString kind = QLatin1String(entry.mark.mark == MailMark::Reply ? MailEvents::reply : MailEvents::bounce);
+    const QString kind
+        = QLatin1String(entry.mark.mark == MailMark::Reply ? MailEvents::reply : MailEvents::bounce);
     for (qint64 partner : entry.mark.partners)
         events.append({partner, entry.mark.address, now(), kind, Maildir::baseName(entry.entry)});
     QString error;
@@ -407,9 +418,9 @@ void MailReader::fetchFinished(bool ok, const QString &message, int fetched, int
             notice(this, message, QMessageBox::Warning);
         return;
     }
-    QString text = !m_fetchingNew  ? QStringLiteral("The server has deleted the messages.")
-                   : fetched == 0 ? QStringLiteral("No new messages.")
-                   : fetched == 1 ? QStringLiteral("1 new message.")
+    QString text = !m_fetchingNew ? QStringLiteral("The server has deleted the messages.")
+        : fetched == 0            ? QStringLiteral("No new messages.")
+        : fetched == 1            ? QStringLiteral("1 new message.")
                                   : QStringLiteral("%1 new messages.").arg(fetched);
     if (tooLarge > 0)
         text += QStringLiteral(" %1 larger than 32 MiB left on the server.").arg(tooLarge);
@@ -423,19 +434,22 @@ void MailReader::deleteClicked()
     if (row < 0 || row >= m_entries.size())
         return;
     const MailboxEntry entry = m_entries.at(row);
-    const QByteArray uidl = entry.tooLarge ? entry.uidl : m_fetched->uidlOfFile(Maildir::baseName(entry.entry));
-    const bool onServer = !uidl.isEmpty()
-                          && m_fetched->entry(uidl).state != FetchedMessages::State::DeleteOnServer;
+    const QByteArray uidl
+        = entry.tooLarge ? entry.uidl : m_fetched->uidlOfFile(Maildir::baseName(entry.entry));
+    const bool onServer
+        = !uidl.isEmpty() && m_fetched->entry(uidl).state != FetchedMessages::State::DeleteOnServer;
     bool fromServer = false;
     if (entry.tooLarge) {
-        fromServer = confirm(this, QStringLiteral("Delete this message from the server? It was never fetched."));
+        fromServer
+            = confirm(this, QStringLiteral("Delete this message from the server? It was never fetched."));
         if (!fromServer)
             return;
     } else if (onServer) {
         const QMessageBox::StandardButton answer = dialogs().message(
             this, QMessageBox::Question,
-            QStringLiteral("Delete this message from the server too?\n\nYes deletes it here and on the server, "
-                           "No deletes it here only."),
+            QStringLiteral(
+                "Delete this message from the server too?\n\nYes deletes it here and on the server, "
+                "No deletes it here only."),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return;
@@ -459,7 +473,8 @@ void MailReader::showPartnerClicked()
 {
     QTreeWidgetItem *item = lstMessages->currentItem();
     const int row = item ? lstMessages->indexOfTopLevelItem(item) : -1;
-    if (row < 0 || row >= m_entries.size() || m_entries.at(row).mark.partners.isEmpty() || m_host->runInProgress()) {
+    if (row < 0 || row >= m_entries.size() || m_entries.at(row).mark.partners.isEmpty()
+        || m_host->runInProgress()) {
         updateButtons();
         return;
     }

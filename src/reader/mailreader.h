@@ -39,14 +39,14 @@ public:
     QPushButton *cmdStop = nullptr;
     QPushButton *cmdDelete = nullptr;
     QPushButton *cmdShowPartner = nullptr;
-    QCheckBox *chkLeaveCopy = nullptr;      // "Leave a copy on the server"
+    QCheckBox *chkLeaveCopy = nullptr; // "Leave a copy on the server"
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *lblStatus = nullptr;
-    QTreeWidget *lstMessages = nullptr;     // mark, from, subject, date, size
+    QTreeWidget *lstMessages = nullptr; // mark, from, subject, date, size
     QPlainTextEdit *txtHeader = nullptr;
     QPlainTextEdit *txtMessage = nullptr;
-    QTreeWidget *lstParts = nullptr;        // name, type, size
-    QPushButton *cmdSavePart = nullptr;     // "Save part as..."
+    QTreeWidget *lstParts = nullptr;    // name, type, size
+    QPushButton *cmdSavePart = nullptr; // "Save part as..."
 
     // The rows of the list, in its order.
     const QList<MailboxEntry> &entries() const { return m_entries; }
@@ -85,7 +85,7 @@ private:
     MailFetch *m_fetch = nullptr;
     PartnerAddresses m_partners;
     QList<MailboxEntry> m_entries;
-    QByteArray m_shownRaw;          // the selected message's bytes, for its parts
+    QByteArray m_shownRaw; // the selected message's bytes, for its parts
     bool m_fetchingNew = false;
 
     static QPointer<MailReader> s_instance;

@@ -1,5 +1,7 @@
 // GMime's headers first: GLib uses the word that Qt defines as a macro.
+// clang-format off
 #include <gmime/gmime.h>
+// clang-format on
 
 #include "reader/mimedocument.h"
 
@@ -73,7 +75,8 @@ MimeDocument::MimeDocument(const QByteArray &raw)
     // A message without a single header field is not mail at all.
     if (m_message && !g_mime_object_get_header_list(GMIME_OBJECT(m_message)))
         m_damaged = true;
-    if (m_message && g_mime_header_list_get_count(g_mime_object_get_header_list(GMIME_OBJECT(m_message))) == 0)
+    if (m_message
+        && g_mime_header_list_get_count(g_mime_object_get_header_list(GMIME_OBJECT(m_message))) == 0)
         m_damaged = true;
 }
 
@@ -118,7 +121,8 @@ QString typeOf(GMimeObject *object)
         return QStringLiteral("text/plain");
     const char *media = g_mime_content_type_get_media_type(type);
     const char *sub = g_mime_content_type_get_media_subtype(type);
-    return (QString::fromUtf8(media ? media : "text") + QLatin1Char('/') + QString::fromUtf8(sub ? sub : "plain"))
+    return (QString::fromUtf8(media ? media : "text") + QLatin1Char('/')
+            + QString::fromUtf8(sub ? sub : "plain"))
         .toLower();
 }
 

@@ -29,8 +29,8 @@ enum class MailMark { None, Reply, Bounce };
 struct PartnerMark
 {
     MailMark mark = MailMark::None;
-    QString address;            // the partner's address the message was tied by
-    QList<qint64> partners;     // every partner with that address
+    QString address;        // the partner's address the message was tied by
+    QList<qint64> partners; // every partner with that address
 };
 
 // A bounced notification of ours for a partner's address, else a message from a

@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include <curl/curl.h>
-
 #include <mutex>
 
 namespace {
@@ -38,10 +37,10 @@ bool isUidlText(const QByteArray &value)
 
 struct Pop3Session::Transfer
 {
-    QByteArray command;         // custom request; empty: LIST or RETR from the path
-    QByteArray path;            // message number or empty
-    bool oneLine = false;       // a one-line answer: no body follows
-    QByteArray collected;       // the answer's data when there is no sink
+    QByteArray command;   // custom request; empty: LIST or RETR from the path
+    QByteArray path;      // message number or empty
+    bool oneLine = false; // a one-line answer: no body follows
+    QByteArray collected; // the answer's data when there is no sink
     qint64 limit = -1;
     qint64 received = 0;
     const Sink *sink = nullptr;
@@ -97,7 +96,8 @@ QList<QPair<int, QByteArray>> parsePopListing(const QByteArray &data)
     return out;
 }
 
-Pop3Session::Pop3Session(const PopAccount &account) : m_account(account)
+Pop3Session::Pop3Session(const PopAccount &account)
+    : m_account(account)
 {
     initialiseCurl();
     m_multi = curl_multi_init();
@@ -158,7 +158,8 @@ Pop3Session::Outcome Pop3Session::perform(Transfer &transfer)
     reset();
     const QByteArray url = m_account.url + transfer.path;
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.command.isEmpty() ? nullptr : transfer.command.constData());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST,
+                     transfer.command.isEmpty() ? nullptr : transfer.command.constData());
     // A one-line answer with a body expected would wait for a body that never comes.
     curl_easy_setopt(easy, CURLOPT_NOBODY, transfer.oneLine ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -246,7 +247,8 @@ Pop3Session::Outcome Pop3Session::failure(int code, const Transfer &transfer) co
         return {Failure::Unreachable,
                 QStringLiteral("Quillox could not connect to the mail server %1 (%2).").arg(host, detail)};
     case CURLE_WEIRD_SERVER_REPLY:
-        return {Failure::Refused, QStringLiteral("The mail server %1 refused a command (%2).").arg(host, detail)};
+        return {Failure::Refused,
+                QStringLiteral("The mail server %1 refused a command (%2).").arg(host, detail)};
     default:
         return {Failure::Other, QStringLiteral("The mail server %1: %2").arg(host, detail)};
     }
@@ -266,7 +268,7 @@ Pop3Session::Outcome Pop3Session::list(QList<Listing> *out)
     }
     if (!outcome.ok())
         return outcome;
-    Transfer sizes;    // LIST: the default command of a path without a message number
+    Transfer sizes; // LIST: the default command of a path without a message number
     outcome = perform(sizes);
     if (!outcome.ok())
         return outcome;

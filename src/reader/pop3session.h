@@ -23,17 +23,17 @@ class Pop3Session
 public:
     enum class Failure {
         None,
-        NoTls,          // neither POP3 over TLS nor STLS: the password was not sent
-        Tls,            // the TLS handshake failed
-        Certificate,    // the server's certificate could not be verified
-        Login,          // user name or password refused
-        Unreachable,    // host not found, connection refused or timed out
-        Lost,           // the connection went away during the session
-        NoUidl,         // the server lists no unique identifiers
-        Refused,        // the server answered -ERR
+        NoTls,       // neither POP3 over TLS nor STLS: the password was not sent
+        Tls,         // the TLS handshake failed
+        Certificate, // the server's certificate could not be verified
+        Login,       // user name or password refused
+        Unreachable, // host not found, connection refused or timed out
+        Lost,        // the connection went away during the session
+        NoUidl,      // the server lists no unique identifiers
+        Refused,     // the server answered -ERR
         Stopped,
-        TooLarge,       // more bytes than the limit of retrieve()
-        Sink,           // the receiver of a message could not take it
+        TooLarge, // more bytes than the limit of retrieve()
+        Sink,     // the receiver of a message could not take it
         Other,
     };
     struct Outcome
@@ -75,10 +75,10 @@ private:
     void reset();
 
     PopAccount m_account;
-    void *m_multi = nullptr;     // CURLM *
-    void *m_easy = nullptr;      // CURL *
-    bool m_connected = false;    // the first command has logged in
-    bool m_broken = false;       // a failure ended the connection
+    void *m_multi = nullptr;  // CURLM *
+    void *m_easy = nullptr;   // CURL *
+    bool m_connected = false; // the first command has logged in
+    bool m_broken = false;    // a failure ended the connection
     std::atomic<bool> m_stop{false};
     char m_errorText[256] = {};
 };

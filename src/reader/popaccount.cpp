@@ -39,7 +39,7 @@ bool popAccountFor(const QString &popHost, const QString &userName, const QStrin
     account->port = target.port;
     account->implicitTls = target.port == popsPort;
     account->url = QByteArray(account->implicitTls ? "pop3s://" : "pop3://") + urlHost(target.host) + ':'
-                   + QByteArray::number(target.port) + '/';
+        + QByteArray::number(target.port) + '/';
     account->userName = userName.toUtf8();
     account->password = password.toUtf8();
     account->caFile = QFile::encodeName(trustedCertificates());

@@ -11,11 +11,11 @@ struct PopAccount
 {
     QString host;
     int port = 110;
-    QByteArray url;         // pop3s://host:995/ or pop3://host:port/
+    QByteArray url; // pop3s://host:995/ or pop3://host:port/
     bool implicitTls = false;
     QByteArray userName;
     QByteArray password;
-    QByteArray caFile;      // the certificate authorities; empty: the system's
+    QByteArray caFile; // the certificate authorities; empty: the system's
 };
 
 inline constexpr int popPort = 110;

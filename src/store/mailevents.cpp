@@ -28,8 +28,9 @@ constexpr const char *tableStatements[] = {
 bool hasTable(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    return query.exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'mail_events'"))
-           && query.next();
+    return query.exec(
+               QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'mail_events'"))
+        && query.next();
 }
 
 }
@@ -65,8 +66,9 @@ bool record(const QString &databasePath, const QList<Event> &events, QString *er
     if (!db.transaction())
         return fail(db.lastError().text());
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("insert or ignore into mail_events (partner, email, received_at, kind, file) "
-                                  "values (?, ?, ?, ?, ?)"));
+    insert.prepare(
+        QStringLiteral("insert or ignore into mail_events (partner, email, received_at, kind, file) "
+                       "values (?, ?, ?, ?, ?)"));
     for (const Event &event : events) {
         insert.addBindValue(event.partner);
         insert.addBindValue(event.email);

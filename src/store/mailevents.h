@@ -17,11 +17,11 @@ inline constexpr const char *bounce = "bounce";
 
 struct Event
 {
-    qint64 partner = -1;    // the partner's rowid in links
-    QString email;          // the address the message tied to the partner
-    QDateTime receivedAt;   // when the reader fetched the message
-    QString kind;           // reply or bounce
-    QString file;           // the message's Maildir name
+    qint64 partner = -1;  // the partner's rowid in links
+    QString email;        // the address the message tied to the partner
+    QDateTime receivedAt; // when the reader fetched the message
+    QString kind;         // reply or bounce
+    QString file;         // the message's Maildir name
 };
 
 // A links.mdb made before the table gets it (with its index and trigger) when it is

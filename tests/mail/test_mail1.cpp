@@ -1,17 +1,17 @@
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QTemporaryDir>
-#include <QSignalSpy>
-#include <QTcpServer>
-#include <QTest>
-
-#include <memory>
-
-#include "app/clock.h"
+#include "base/clock.h"
 #include "mail/mail1.h"
 #include "smtpcheck.h"
 #include "smtptestserver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
 
 // The mail component against a real SMTP server on 127.0.0.1.
 class TestMail1 : public QObject
@@ -98,14 +98,15 @@ void TestMail1::headersAndEnvelope()
     QVERIFY(server.isRunning());
     Mail1 mail;
     fillMessage(mail, server.hostSetting());
-    mail.appendHeaderLine(QStringLiteral("X-Mailer: Vellomire"));   // a second Send appends another
+    mail.appendHeaderLine(QStringLiteral("X-Mailer: Vellomire")); // a second Send appends another
     QCOMPARE(send(mail), sent);
 
     QVERIFY(server.waitForMessages(1));
     const SmtpTestServer::Received got = server.messages().constFirst();
     QCOMPARE(got.from, QStringLiteral("webmaster@mysite.example"));
-    QCOMPARE(got.recipients, (QStringList{"partner@example.com", "second@example.org",
-                                          "copy@example.net", "hidden@example.net"}));
+    QCOMPARE(
+        got.recipients,
+        (QStringList{"partner@example.com", "second@example.org", "copy@example.net", "hidden@example.net"}));
     QVERIFY(!got.data.contains("\n") || !QByteArray(got.data).replace("\r\n", "").contains('\n'));
 
     const QJsonObject m = SmtpCheck::parse(got.file);
@@ -135,7 +136,8 @@ void TestMail1::unsafeAndNonAsciiText()
     fillMessage(mail, server.hostSetting());
     mail.setRecipient(QStringLiteral("partner@example.com\r\nBcc: evil@example.com"));
     mail.setSubject(QStringLiteral("Grüße\r\nBcc: evil@example.com"));
-    mail.setSender(QStringLiteral("Zoë \"the\" <Webmaster>\nX-Evil: 1"), QStringLiteral("webmaster@mysite.example"));
+    mail.setSender(QStringLiteral("Zoë \"the\" <Webmaster>\nX-Evil: 1"),
+                   QStringLiteral("webmaster@mysite.example"));
     mail.setBodyText(QStringLiteral("Größe: 5 €\n.\nend\n"));
     mail.appendHeaderLine(QStringLiteral("X-Note: one\r\nX-Evil: 2"));
     // A file name may hold a line break and any letter.
@@ -153,7 +155,8 @@ void TestMail1::unsafeAndNonAsciiText()
     mail.setContentSubtype(QStringLiteral("x-zip-compressed"));
     mail.setContentParameters({{QStringLiteral("name"), path}});
     mail.setTransferEncoding(QStringLiteral("base64"));
-    mail.setDisposition(QStringLiteral("attachment"), {{QStringLiteral("filename"), QFileInfo(path).fileName()}});
+    mail.setDisposition(QStringLiteral("attachment"),
+                        {{QStringLiteral("filename"), QFileInfo(path).fileName()}});
     mail.setFileToAttach(path);
     QVERIFY(mail.attachFile());
     mail.leavePart();
@@ -200,10 +203,13 @@ void TestMail1::tlsAndAuthentication_data()
 
     QTest::newRow("plain, no AUTH") << false << "" << false << false << "secret" << true << "";
     QTest::newRow("STARTTLS offered") << true << "" << false << true << "secret" << true << "";
-    QTest::newRow("AUTH inside TLS") << true << "pop.user" << false << true << "secret" << true << "PLAIN tls=1";
-    QTest::newRow("wrong password") << true << "pop.user" << false << true << "wrong" << false << "PLAIN tls=1";
+    QTest::newRow("AUTH inside TLS") << true << "pop.user" << false << true << "secret" << true
+                                     << "PLAIN tls=1";
+    QTest::newRow("wrong password") << true << "pop.user" << false << true << "wrong" << false
+                                    << "PLAIN tls=1";
     // The server offers AUTH without TLS: the credentials are still never sent.
-    QTest::newRow("AUTH without TLS refused") << false << "pop.user" << true << false << "secret" << false << "";
+    QTest::newRow("AUTH without TLS refused")
+        << false << "pop.user" << true << false << "secret" << false << "";
     QTest::newRow("certificate not trusted") << true << "" << false << false << "secret" << false << "";
 }
 
@@ -251,9 +257,12 @@ void TestMail1::laterFailuresAreAsyncErrors_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("event");
-    QTest::newRow("connection refused") << "refused" << "AsyncError 7";
-    QTest::newRow("recipient refused") << "rejected" << "AsyncError 550";
-    QTest::newRow("no recipient") << "empty" << "AsyncError 0";
+    QTest::newRow("connection refused") << "refused"
+                                        << "AsyncError 7";
+    QTest::newRow("recipient refused") << "rejected"
+                                       << "AsyncError 550";
+    QTest::newRow("no recipient") << "empty"
+                                  << "AsyncError 0";
 }
 
 void TestMail1::laterFailuresAreAsyncErrors()

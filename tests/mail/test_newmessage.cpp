@@ -1,3 +1,13 @@
+#include "base/clock.h"
+#include "base/runstate.h"
+#include "settings/appsettings.h"
+#include "mail/composerhost.h"
+#include "mail/newmessage.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "smtpcheck.h"
+#include "smtptestserver.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -13,31 +23,24 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/clock.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "mail/composerhost.h"
-#include "mail/newmessage.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "smtpcheck.h"
-#include "smtptestserver.h"
-
 namespace {
 
 const QString header = QStringLiteral("Hello,\r\n\r\nplease put our link back:");
 const QString footer = QStringLiteral("Thanks,\r\nThe webmaster");
 const QString code1 = QStringLiteral("<a href=\"http://our.example/\">Our site</a>");
-const QString tagline = QStringLiteral("\nThis link was checked by Quillox. Get your FREE copy at\n https://www.quillox.example/quillox/");
-const QString hostNotFoundText = QStringLiteral(
-    "Remote Mail Host could not be found. Please make sure your settings are correct within the OPTIONS menu.");
+const QString tagline = QStringLiteral(
+    "\nThis link was checked by Quillox. Get your FREE copy at\n https://www.quillox.example/quillox/");
+const QString hostNotFoundText = QStringLiteral("Remote Mail Host could not be found. Please make sure your "
+                                                "settings are correct within the OPTIONS menu.");
 
 // The main window as the composer sees it, over a real links.mdb: the partner cursor
 // is a row number the test moves.
 class TestHost final : public ComposerHost
 {
 public:
-    explicit TestHost(const AppFixture &fixture) : m_fixture(fixture) {}
+    explicit TestHost(const AppFixture &fixture)
+        : m_fixture(fixture)
+    { }
 
     qint64 row = 1;
     QStringList statuses;
@@ -57,8 +60,9 @@ public:
 
     QString field(const char *name, qint64 which = 0) const
     {
-        const auto rows = m_fixture.rows(QStringLiteral("select %1 from links where rowid = ?").arg(QLatin1String(name)),
-                                         {which ? which : row});
+        const auto rows
+            = m_fixture.rows(QStringLiteral("select %1 from links where rowid = ?").arg(QLatin1String(name)),
+                             {which ? which : row});
         return rows.isEmpty() ? QString() : rows.first().value(QLatin1String(name)).toString();
     }
 
@@ -66,8 +70,7 @@ private:
     const AppFixture &m_fixture;
 };
 
-template <typename T>
-T *control(QWidget *composer, const char *name)
+template<typename T> T *control(QWidget *composer, const char *name)
 {
     T *widget = composer->findChild<T *>(QLatin1String(name));
     if (!widget)
@@ -114,8 +117,9 @@ bool ranInIsolatedNetwork(const char *function, bool *skipped)
     const QString script = QStringLiteral("ip link set lo up || exit 97; exec \"$0\" \"$1\"");
     for (const QString &flags : {QStringLiteral("-n"), QStringLiteral("-rn")}) {
         QProcess probe;
-        probe.start(QStringLiteral("unshare"), {flags, QStringLiteral("--"), QStringLiteral("sh"),
-                                                QStringLiteral("-c"), QStringLiteral("ip link set lo up")});
+        probe.start(QStringLiteral("unshare"),
+                    {flags, QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("ip link set lo up")});
         if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
             continue;
         QProcess inner;
@@ -172,10 +176,15 @@ private:
 void TestNewMessage::init()
 {
     m_fixture = std::make_unique<AppFixture>();
-    m_fixture->addPartner({{"page", "http://127.0.0.1/one.html"}, {"email", "one@partner.example"},
-                           {"code", code1}, {"done", "N"}, {"datechecked", ""}});
-    m_fixture->addPartner({{"page", "http://127.0.0.1/two.html"}, {"email", "two@partner.example"},
-                           {"code", "<a href=\"http://our.example/2\">Two</a>"}, {"done", "N"},
+    m_fixture->addPartner({{"page", "http://127.0.0.1/one.html"},
+                           {"email", "one@partner.example"},
+                           {"code", code1},
+                           {"done", "N"},
+                           {"datechecked", ""}});
+    m_fixture->addPartner({{"page", "http://127.0.0.1/two.html"},
+                           {"email", "two@partner.example"},
+                           {"code", "<a href=\"http://our.example/2\">Two</a>"},
+                           {"done", "N"},
                            {"datechecked", ""}});
     m_host = std::make_unique<TestHost>(*m_fixture);
     m_server = std::make_unique<SmtpTestServer>();
@@ -326,7 +335,8 @@ void TestNewMessage::sendsSinglePartAndMarks()
 
     setClock([] { return QDateTime(QDate(1999, 1, 20), QTime(10, 0, 7)); });
     QVERIFY(waitGone(composer));
-    QCOMPARE(m_host->statuses.mid(2), (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
+    QCOMPARE(m_host->statuses.mid(2),
+             (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
     QCOMPARE(m_host->field("datechecked"), QStringLiteral("01-20-1999; 10:00:07"));
     QCOMPARE(m_host->closed, 1);
     QVERIFY(!QApplication::overrideCursor());
@@ -334,8 +344,9 @@ void TestNewMessage::sendsSinglePartAndMarks()
 
     QVERIFY(m_server->waitForMessages(1));
     const SmtpTestServer::Received got = m_server->messages().constFirst();
-    QCOMPARE(got.recipients, (QStringList{"one@partner.example", "copy@example.net", "hidden@example.net",
-                                          "also@example.net"}));
+    QCOMPARE(
+        got.recipients,
+        (QStringList{"one@partner.example", "copy@example.net", "hidden@example.net", "also@example.net"}));
     const QJsonObject m = SmtpCheck::parse(got.file);
     QCOMPARE(SmtpCheck::header(m, "To"), QStringLiteral("one@partner.example"));
     QCOMPARE(SmtpCheck::header(m, "Cc"), QStringLiteral("copy@example.net"));
@@ -355,12 +366,12 @@ void TestNewMessage::attachmentsInEveryEncoding()
     struct File
     {
         const char *name;
-        const char *option;   // the encoding selected when it is attached
+        const char *option; // the encoding selected when it is attached
         QByteArray bytes;
         const char *type;
         const char *encoding;
         const char *disposition;
-        bool nameIsPath;      // the disposition names the full path
+        bool nameIsPath; // the disposition names the full path
     };
     QByteArray binary;
     for (int i = 0; i < 3000; ++i)
@@ -369,15 +380,17 @@ void TestNewMessage::attachmentsInEveryEncoding()
     const QList<File> files{
         {"links.zip", "optBase64", binary, "application/x-zip-compressed", "base64", "attachment", false},
         {"Logo.GIF", "optBinhex40", binary.mid(100), "image/gif", "mac-binhex40", "inline", false},
-        {"archive.tar.gz", "optUU", binary.mid(7), "application/octet-stream", "x-uuencode", "attachment", false},
-        {"Photo.JPG", "optQuotedPrintable", binary.left(999), "image/jpg", "quoted-printable", "inline", false},
+        {"archive.tar.gz", "optUU", binary.mid(7), "application/octet-stream", "x-uuencode", "attachment",
+         false},
+        {"Photo.JPG", "optQuotedPrintable", binary.left(999), "image/jpg", "quoted-printable", "inline",
+         false},
         {"NOTES.TXT", "optUU", "first line\r\nsecond line\r\n", "text/plain", "7bit", "inline", true},
         {"latin.txt", "optBase64", "caf\xe9\r\n" + QByteArray(1200, 'x') + "\r\n.\r\nend=\r\n", "text/plain",
          "quoted-printable", "inline", true},
     };
     runState().mailMenuUsed = 1;
     NewMessage *composer = NewMessage::openFromMenu(*m_host);
-    m_dialogs->fileNames.enqueue(QString());   // cancelled: nothing changes
+    m_dialogs->fileNames.enqueue(QString()); // cancelled: nothing changes
     control<QPushButton>(composer, "Command1")->click();
     QCOMPARE(control<QComboBox>(composer, "cmbAttachments")->count(), 0);
     QStringList paths;
@@ -405,7 +418,8 @@ void TestNewMessage::attachmentsInEveryEncoding()
     const QJsonObject m = SmtpCheck::parse(got.file);
     QCOMPARE(m.value("content_type").toString(), QStringLiteral("multipart/mixed"));
     const QString boundary = m.value("boundary").toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,11}_boundary$")).match(boundary).hasMatch(), qPrintable(boundary));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,11}_boundary$")).match(boundary).hasMatch(),
+             qPrintable(boundary));
     const QJsonArray parts = m.value("parts").toArray();
     QCOMPARE(parts.size(), files.size() + 1);
     // One boundary: the header names it, each part starts with it, one closes it.
@@ -442,7 +456,7 @@ void TestNewMessage::attachmentsInEveryEncoding()
 
 void TestNewMessage::repeatedSendAfterFailure()
 {
-    appSettings().smtpHost = QStringLiteral("127.0.0.1:0");   // refused before any traffic
+    appSettings().smtpHost = QStringLiteral("127.0.0.1:0"); // refused before any traffic
     NewMessage *composer = NewMessage::openFromMenu(*m_host);
     m_fixture->writeFile(QStringLiteral("links.zip"), "PK\x03\x04zip");
     m_dialogs->fileNames.enqueue(m_fixture->path(QStringLiteral("links.zip")));
@@ -468,7 +482,8 @@ void TestNewMessage::repeatedSendAfterFailure()
     QCOMPARE(parts.size(), 3);
     QCOMPARE(SmtpCheck::content(parts.at(0).toObject()), crlf(filled + "\n\n"));
     QCOMPARE(SmtpCheck::content(parts.at(1).toObject()), crlf(filled + "\n"));
-    QCOMPARE(parts.at(2).toObject().value("content_type").toString(), QStringLiteral("application/x-zip-compressed"));
+    QCOMPARE(parts.at(2).toObject().value("content_type").toString(),
+             QStringLiteral("application/x-zip-compressed"));
     QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
 }
 
@@ -548,7 +563,7 @@ void TestNewMessage::automaticSendingSendsAtOnce()
     if (opening == "menu") {
         NewMessage::openFromMenu(*m_host);
     } else if (opening == "prompt") {
-        NewMessage::openModal(*m_host);   // returns once the composer has sent and closed
+        NewMessage::openModal(*m_host); // returns once the composer has sent and closed
         QVERIFY(!NewMessage::current());
     } else {
         NewMessage *composer = NewMessage::openAutomatic(*m_host);
@@ -573,7 +588,7 @@ void TestNewMessage::cancelOfModalComposerClosesPrompt()
     connect(&poll, &QTimer::timeout, this, [&] {
         NewMessage *composer = NewMessage::current();
         if (!composer || !composer->isVisible())
-            return;   // still in the fill step
+            return; // still in the fill step
         poll.stop();
         checked = composer->isModal();
         control<QPushButton>(composer, "Cancel")->click();
@@ -590,7 +605,7 @@ void TestNewMessage::marksThePartnerItWasWrittenFor()
 {
     runState().autoSendEmail = 1;
     QPointer<NewMessage> composer = NewMessage::openAutomatic(*m_host);
-    m_host->row = 2;   // the batch run moves on while the message is in transit
+    m_host->row = 2; // the batch run moves on while the message is in transit
     QVERIFY(waitGone(composer));
     QCOMPARE(m_host->field("done", 1), QStringLiteral("CM"));
     QCOMPARE(m_host->field("done", 2), QStringLiteral("N"));

@@ -50,27 +50,37 @@ void TestMailContent::display_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("notShown");
     QTest::addColumn<bool>("malformed");
-    QTest::newRow("plain") << "plain.eml" << "Anna Example" << "Our links page"
+    QTest::newRow("plain") << "plain.eml"
+                           << "Anna Example"
+                           << "Our links page"
                            << QStringList{"the link is back on our page.\n.A line that starts with a dot"}
                            << QStringList{} << false;
-    QTest::newRow("HTML only") << "html-only.eml" << "" << "Spring offers"
+    QTest::newRow("HTML only") << "html-only.eml"
+                               << ""
+                               << "Spring offers"
                                << QStringList{"Spring offers", "Café tables at half price.\nOnly this week.",
                                               "See the sale <http://shop.example.com/sale>"}
                                << QStringList{"document.location", "color: red", "tracker", "<p>", "Offers"}
                                << false;
     QTest::newRow("alternative shows the plain part")
-        << "multipart-attachments.eml" << "Bo Partner" << "Banner and code"
-        << QStringList{"Our banner is attached, with the code we put up."} << QStringList{"<b>", "<p>"} << false;
+        << "multipart-attachments.eml"
+        << "Bo Partner"
+        << "Banner and code" << QStringList{"Our banner is attached, with the code we put up."}
+        << QStringList{"<b>", "<p>"} << false;
     QTest::newRow("non-ASCII headers and text")
-        << "non-ascii-headers.eml" << "Jörg Müller" << "Grüße aus Köln"
-        << QStringList{"Der Link ist wieder da. Schönen Gruß!"} << QStringList{} << false;
+        << "non-ascii-headers.eml"
+        << "Jörg Müller"
+        << "Grüße aus Köln" << QStringList{"Der Link ist wieder da. Schönen Gruß!"} << QStringList{} << false;
     QTest::newRow("delivery report shown as text")
-        << "dsn-ours.eml" << "Mail Delivery System" << "Undelivered Mail Returned to Sender"
+        << "dsn-ours.eml"
+        << "Mail Delivery System"
+        << "Undelivered Mail Returned to Sender"
         << QStringList{"could not\nbe delivered", "Final-Recipient: rfc822; Gone.Partner@Old-Host.example"}
         << QStringList{} << false;
-    QTest::newRow("malformed: raw text") << "malformed.eml" << "" << ""
-                                         << QStringList{"This is no mail at all", "with a second line"}
-                                         << QStringList{} << true;
+    QTest::newRow("malformed: raw text")
+        << "malformed.eml"
+        << ""
+        << "" << QStringList{"This is no mail at all", "with a second line"} << QStringList{} << true;
 }
 
 void TestMailContent::display()
@@ -140,15 +150,15 @@ void TestMailContent::bounces_data()
     QTest::addColumn<bool>("deliveryStatus");
     QTest::addColumn<QStringList>("failed");
     QTest::addColumn<bool>("couldBeOurs");
-    QTest::newRow("DSN of a notification") << "dsn-ours.eml" << true << true
-                                           << QStringList{"Gone.Partner@Old-Host.example"} << true;
-    QTest::newRow("DSN of other mail") << "dsn-not-ours.eml" << true << true
-                                       << QStringList{"gone.partner@old-host.example"} << false;
+    QTest::newRow("DSN of a notification")
+        << "dsn-ours.eml" << true << true << QStringList{"Gone.Partner@Old-Host.example"} << true;
+    QTest::newRow("DSN of other mail")
+        << "dsn-not-ours.eml" << true << true << QStringList{"gone.partner@old-host.example"} << false;
     QTest::newRow("DSN of a delay") << "dsn-delayed.eml" << false << true << QStringList{} << true;
-    QTest::newRow("qmail failure notice") << "bounce-qmail.eml" << true << false
-                                          << QStringList{"moved.partner@partner.example"} << true;
-    QTest::newRow("Exim returning message") << "bounce-exim.eml" << true << false
-                                            << QStringList{"closed.site@exim.example"} << true;
+    QTest::newRow("qmail failure notice")
+        << "bounce-qmail.eml" << true << false << QStringList{"moved.partner@partner.example"} << true;
+    QTest::newRow("Exim returning message")
+        << "bounce-exim.eml" << true << false << QStringList{"closed.site@exim.example"} << true;
     QTest::newRow("a partner's reply") << "reply-partner.eml" << false << false << QStringList{} << true;
     QTest::newRow("ordinary mail") << "multipart-attachments.eml" << false << false << QStringList{} << true;
     QTest::newRow("malformed") << "malformed.eml" << false << false << QStringList{} << true;

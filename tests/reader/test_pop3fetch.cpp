@@ -1,6 +1,6 @@
 #include "reader/fetchedmessages.h"
-#include "reader/mailfetch.h"
 #include "reader/maildir.h"
+#include "reader/mailfetch.h"
 #include "reader/popaccount.h"
 #include "pop3testserver.h"
 
@@ -64,7 +64,9 @@ struct Result
 class Mailbox
 {
 public:
-    Mailbox() : fetched(folder() + QStringLiteral("/.uidl")) {}
+    Mailbox()
+        : fetched(folder() + QStringLiteral("/.uidl"))
+    { }
 
     QString folder() const { return m_dir.path() + QStringLiteral("/mail"); }
     QStringList messages() const { return Maildir(folder()).messages(); }
@@ -75,7 +77,8 @@ public:
     }
     QStringList temporaries() const { return QDir(folder() + QStringLiteral("/tmp")).entryList(QDir::Files); }
 
-    MailFetch::Request request(const Pop3TestServer &server, const QString &password = QStringLiteral("secret"))
+    MailFetch::Request request(const Pop3TestServer &server,
+                               const QString &password = QStringLiteral("secret"))
     {
         setPopTrustedCertificates(server.caFile());
         MailFetch::Request out;
@@ -140,9 +143,12 @@ void TestPop3Fetch::accountFromSetting_data()
     QTest::addColumn<bool>("usable");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("implicitTls");
-    QTest::newRow("host alone: 110 and STLS") << "pop.example.com" << true << "pop3://pop.example.com:110/" << false;
-    QTest::newRow("995: TLS from the start") << "pop.example.com:995" << true << "pop3s://pop.example.com:995/" << true;
-    QTest::newRow("other port: STLS") << "pop.example.com:1110" << true << "pop3://pop.example.com:1110/" << false;
+    QTest::newRow("host alone: 110 and STLS")
+        << "pop.example.com" << true << "pop3://pop.example.com:110/" << false;
+    QTest::newRow("995: TLS from the start")
+        << "pop.example.com:995" << true << "pop3s://pop.example.com:995/" << true;
+    QTest::newRow("other port: STLS")
+        << "pop.example.com:1110" << true << "pop3://pop.example.com:1110/" << false;
     QTest::newRow("v6 address") << "[::1]:995" << true << "pop3s://[::1]:995/" << true;
     QTest::newRow("blanks around") << "  pop.example.com  " << true << "pop3://pop.example.com:110/" << false;
     QTest::newRow("empty") << "" << false << "" << false;
@@ -220,7 +226,7 @@ void TestPop3Fetch::passwordNeverLeavesTls()
     Mailbox mailbox;
     MailFetch::Request request = mailbox.request(server);
     if (!trustServer)
-        request.account.caFile.clear();    // the system's authorities do not know the test's
+        request.account.caFile.clear(); // the system's authorities do not know the test's
     const Result result = mailbox.run(request);
     QVERIFY(!result.ok);
     QFETCH(QString, told);
@@ -273,7 +279,7 @@ void TestPop3Fetch::getMailTwiceFetchesEachMessageOnce()
     QCOMPARE(result.fetched, 1);
     QCOMPARE(retrieved(server).last(), QStringLiteral("RETR 4"));
     QCOMPARE(mailbox.messages().size(), 4);
-    QCOMPARE(server.uidls().size(), 4);   // left on the server by default
+    QCOMPARE(server.uidls().size(), 4); // left on the server by default
     QVERIFY(server.commands().filter(QStringLiteral("DELE")).isEmpty());
 }
 
@@ -390,8 +396,8 @@ void TestPop3Fetch::killLeavesNoHalfMessage()
     QProcess getMail;
     getMail.setProcessChannelMode(QProcess::ForwardedChannels);
     getMail.start(QStringLiteral(QUILLOX_GETMAIL_RUN),
-                  {mailbox.folder(), server.hostSetting(), QStringLiteral("webmaster"), QStringLiteral("secret"),
-                   server.caFile()});
+                  {mailbox.folder(), server.hostSetting(), QStringLiteral("webmaster"),
+                   QStringLiteral("secret"), server.caFile()});
     QVERIFY(getMail.waitForStarted());
     QVERIFY(server.waitForCommand(QStringLiteral("STALL")));
     getMail.kill();

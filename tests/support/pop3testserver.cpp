@@ -34,16 +34,21 @@ QString tlsArgument(Pop3TestServer::Tls tls)
 
 }
 
-Pop3TestServer::Pop3TestServer() : Pop3TestServer(Options())
-{
-}
+Pop3TestServer::Pop3TestServer()
+    : Pop3TestServer(Options())
+{ }
 
 Pop3TestServer::Pop3TestServer(const Options &options)
 {
     writeManifest({});
-    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/pop3server.py"), QStringLiteral("--mailbox"),
-                     m_dir.path(), QStringLiteral("--tls"), tlsArgument(options.tls),
-                     QStringLiteral("--user"), options.userName, QStringLiteral("--password"),
+    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/pop3server.py"),
+                     QStringLiteral("--mailbox"),
+                     m_dir.path(),
+                     QStringLiteral("--tls"),
+                     tlsArgument(options.tls),
+                     QStringLiteral("--user"),
+                     options.userName,
+                     QStringLiteral("--password"),
                      options.password};
     if (options.stallRetr > 0)
         args << QStringLiteral("--stall-retr") << QString::number(options.stallRetr);
@@ -124,7 +129,8 @@ QList<Pop3TestServer::Event> Pop3TestServer::events() const
         const QJsonObject event = QJsonDocument::fromJson(line).object();
         if (event.isEmpty())
             continue;
-        out.append({event.value(QStringLiteral("cmd")).toString(), event.value(QStringLiteral("arg")).toString(),
+        out.append({event.value(QStringLiteral("cmd")).toString(),
+                    event.value(QStringLiteral("arg")).toString(),
                     event.value(QStringLiteral("tls")).toBool()});
     }
     return out;
@@ -151,8 +157,9 @@ bool Pop3TestServer::sawPassword() const
 bool Pop3TestServer::sawPasswordOutsideTls() const
 {
     for (const Event &event : events()) {
-        if (!event.tls && (event.command == QLatin1String("PASS") || event.command == QLatin1String("APOP")
-                           || event.command == QLatin1String("AUTH")))
+        if (!event.tls
+            && (event.command == QLatin1String("PASS") || event.command == QLatin1String("APOP")
+                || event.command == QLatin1String("AUTH")))
             return true;
     }
     return false;

@@ -22,7 +22,7 @@ public:
         Tls tls = Tls::Stls;
         QString userName = QStringLiteral("webmaster");
         QString password = QStringLiteral("secret");
-        int stallRetr = 0;      // RETR of this message sends half of it, then nothing
+        int stallRetr = 0; // RETR of this message sends half of it, then nothing
     };
     struct Event
     {
@@ -46,8 +46,8 @@ public:
     QStringList uidls() const;
 
     QList<Event> events() const;
-    QStringList commands() const;          // "USER", "PASS", "RETR 2", ...
-    bool sawPassword() const;              // a PASS, APOP or AUTH in any session
+    QStringList commands() const; // "USER", "PASS", "RETR 2", ...
+    bool sawPassword() const;     // a PASS, APOP or AUTH in any session
     bool sawPasswordOutsideTls() const;
     // Waits (letting events run) until the server has logged a command.
     bool waitForCommand(const QString &command, int timeoutMs = 20000) const;

@@ -20,15 +20,15 @@ QByteArray readAll(const QString &path)
 
 }
 
-SmtpTestServer::SmtpTestServer() : SmtpTestServer(Options())
-{
-}
+SmtpTestServer::SmtpTestServer()
+    : SmtpTestServer(Options())
+{ }
 
 SmtpTestServer::SmtpTestServer(const Options &options)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
-    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"),
-                     QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out"))};
+    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"), QStringLiteral("--out"),
+                     m_dir.filePath(QStringLiteral("out"))};
     if (options.tls) {
         QString keyFile;
         if (!LocalHttpServer::makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
@@ -48,8 +48,7 @@ SmtpTestServer::SmtpTestServer(const Options &options)
     if (!m_process.waitForStarted(10000))
         return;
     QDeadlineTimer deadline(20000);
-    while (!m_process.canReadLine() && !deadline.hasExpired()
-           && m_process.state() == QProcess::Running)
+    while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(200);
     m_port = quint16(m_process.readLine().trimmed().toUInt());
 }
