@@ -185,9 +185,7 @@ void frmMain::showPartner(qint64 row)
         setRecordCaption();
     else
         setStatusText(QStringLiteral("The partner is no longer in the database."));
-    show();
-    raise();
-    activateWindow();
+    bringForward(this);
 }
 
 void frmMain::requeryPartners()

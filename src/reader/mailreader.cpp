@@ -7,6 +7,7 @@
 #include "base/runstate.h"
 #include "store/mailevents.h"
 #include "ui/dialogseam.h"
+#include "ui/windowtools.h"
 #include "settings/appsettings.h"
 #include "reader/fetchedmessages.h"
 #include "reader/mailfetch.h"
@@ -103,10 +104,7 @@ MailReader *MailReader::showReader(MailReaderHost *host)
 {
     if (!s_instance)
         s_instance = new MailReader(host);
-    s_instance->show();
-    s_instance->setWindowState(s_instance->windowState() & ~Qt::WindowMinimized);
-    s_instance->raise();
-    s_instance->activateWindow();
+    bringForward(s_instance);
     return s_instance;
 }
 
