@@ -1,6 +1,7 @@
 #include "reader/pop3session.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <curl/curl.h>
 #include <mutex>
@@ -280,15 +281,16 @@ Pop3Session::Outcome Pop3Session::list(QList<Listing> *out)
         if (ok && size >= 0)
             sizeOf.insert(number, size);
     }
-    QHash<QByteArray, int> seen;
-    for (const auto &[number, value] : parsePopListing(uidl.collected)) {
+    QSet<QByteArray> seen;
+    for (const QPair<int, QByteArray> &line : parsePopListing(uidl.collected)) {
+        const QByteArray &value = line.second;
         // Two messages under one identifier cannot be told apart: neither is taken.
         if (seen.contains(value)) {
-            out->removeIf([&](const Listing &listing) { return listing.uidl == value; });
+            out->removeIf([&value](const Listing &listing) { return listing.uidl == value; });
             continue;
         }
-        seen.insert(value, number);
-        out->append({number, value, sizeOf.value(number, -1)});
+        seen.insert(value);
+        out->append({line.first, value, sizeOf.value(line.first, -1)});
     }
     return {};
 }
