@@ -78,10 +78,10 @@ QList<QByteArray> fieldBlocks(const QByteArray &content)
 
 void readDeliveryStatus(GMimeObject *part, BounceReport *report)
 {
-    const QList<QByteArray> blocks = fieldBlocks(Mime::content(part));
-    for (qsizetype i = 1; i < blocks.size(); ++i) {
+    // The per-message block names no recipient: every block that does is one.
+    for (const QByteArray &block : fieldBlocks(Mime::content(part))) {
         QString finalRecipient, originalRecipient, action, status, diagnostic;
-        for (const auto &[name, value] : Mime::headerFields(blocks.at(i))) {
+        for (const auto &[name, value] : Mime::headerFields(block)) {
             if (name.compare(QLatin1String("Final-Recipient"), Qt::CaseInsensitive) == 0)
                 finalRecipient = typedAddress(value);
             else if (name.compare(QLatin1String("Original-Recipient"), Qt::CaseInsensitive) == 0)

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,7 +56,9 @@ bool Maildir::create()
 QString Maildir::uniqueName()
 {
     static std::atomic<quint64> counter{0};
-    const qint64 micro = QDateTime::currentMSecsSinceEpoch() * 1000;
+    const qint64 micro = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
     return QStringLiteral("%1.M%2P%3Q%4.%5")
         .arg(micro / 1000000)
         .arg(micro % 1000000)

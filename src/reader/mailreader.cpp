@@ -460,8 +460,12 @@ void MailReader::deleteClicked()
                QMessageBox::Warning);
         return;
     }
-    if (fromServer && m_fetched->requestServerDelete(uidl) && !isFetching())
-        startSession(false);
+    if (fromServer && m_fetched->requestServerDelete(uidl)) {
+        if (isFetching())
+            lblStatus->setText(QStringLiteral("The message is deleted on the server at the next Get mail."));
+        else
+            startSession(false);
+    }
     m_entries.removeAt(row);
     delete item;
     updateButtons();

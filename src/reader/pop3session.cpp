@@ -127,7 +127,6 @@ void Pop3Session::reset()
 {
     CURL *easy = static_cast<CURL *>(m_easy);
     curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, m_account.url.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
