@@ -139,12 +139,13 @@ void MailReader::buildWindow()
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setAccessibleName(QStringLiteral("Messages fetched"));
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     lstMessages = listView(this, "lstMessages",
-                           {QString(), QStringLiteral("From"), QStringLiteral("Subject"),
+                           {QStringLiteral("Mark"), QStringLiteral("From"), QStringLiteral("Subject"),
                             QStringLiteral("Date"), QStringLiteral("Size")});
     lstMessages->setAccessibleName(QStringLiteral("Messages"));
     lstMessages->setSortingEnabled(false);
@@ -176,10 +177,12 @@ void MailReader::buildWindow()
     message->addWidget(txtMessage);
     message->addWidget(partsArea);
     message->setStretchFactor(1, 4);
+    message->setSizes({90, 330, 110});
     auto *sides = new QSplitter(Qt::Vertical, this);
     sides->addWidget(lstMessages);
     sides->addWidget(message);
     sides->setStretchFactor(1, 2);
+    sides->setSizes({200, 530});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(commands);

@@ -20,9 +20,7 @@ constexpr const char *tableStatements[] = {
     ")",
     "CREATE UNIQUE INDEX IF NOT EXISTS mail_events_once ON mail_events (partner, kind, file)",
     "CREATE TRIGGER IF NOT EXISTS mail_events_of_deleted_partner AFTER DELETE ON links\n"
-    "BEGIN\n"
-    "  DELETE FROM mail_events WHERE partner = old.rowid;\n"
-    "END",
+    "  BEGIN DELETE FROM mail_events WHERE partner = old.rowid; END",
 };
 
 bool hasTable(const QSqlDatabase &db)

@@ -30,6 +30,4 @@ CREATE TABLE mail_events (
 );
 CREATE UNIQUE INDEX mail_events_once ON mail_events (partner, kind, file);
 CREATE TRIGGER mail_events_of_deleted_partner AFTER DELETE ON links
-BEGIN
-  DELETE FROM mail_events WHERE partner = old.rowid;
-END;
+  BEGIN DELETE FROM mail_events WHERE partner = old.rowid; END;
