@@ -8,6 +8,7 @@
 #include "localhttpserver.h"
 #include "pop3testserver.h"
 #include "scripteddialogs.h"
+#include "topwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,11 +89,7 @@ void TestMailReader::cleanup()
 {
     frmlinks::discard();
     delete m_reader;
-    QList<QPointer<QWidget>> others;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget != m_window.get() && !widget->parentWidget())
-            others << widget;
-    qDeleteAll(others);
+    deleteTopLevelWindowsBut(m_window.get());
     m_window.reset();
     m_server.reset();
     m_dialogs.reset();

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 // "Get mail" against the tests' own POP3 server on 127.0.0.1: TLS, the password, the
 // identifiers that keep a message from being fetched twice, deletions, the size limit,
 // Stop and a kill.
@@ -26,7 +28,6 @@ private slots:
     void tlsModes();
     void passwordNeverLeavesTls_data();
     void passwordNeverLeavesTls();
-    void wrongPassword();
     void getMailTwiceFetchesEachMessageOnce();
     void leaveCopyOrDelete_data();
     void leaveCopyOrDelete();
@@ -125,6 +126,16 @@ void addThree(Pop3TestServer &server)
     server.addMessage(QStringLiteral("uid-dsn"), fixture("dsn-ours.eml"));
 }
 
+// A server that sends half of the second message and then nothing.
+std::unique_ptr<Pop3TestServer> stallingAtSecond()
+{
+    Pop3TestServer::Options options;
+    options.stallRetr = 2;
+    auto server = std::make_unique<Pop3TestServer>(options);
+    addThree(*server);
+    return server;
+}
+
 QStringList retrieved(const Pop3TestServer &server)
 {
     return server.commands().filter(QStringLiteral("RETR"));
@@ -209,45 +220,40 @@ void TestPop3Fetch::passwordNeverLeavesTls_data()
 {
     QTest::addColumn<bool>("offerTls");
     QTest::addColumn<bool>("trustServer");
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("told");
-    QTest::newRow("no TLS offered") << false << true << "offers no encrypted connection";
-    QTest::newRow("certificate not trusted") << true << false << "could not be verified";
+    QTest::addColumn<bool>("passwordSent");
+    QTest::newRow("no TLS offered") << false << true << "secret"
+                                    << "offers no encrypted connection" << false;
+    QTest::newRow("certificate not trusted") << true << false << "secret"
+                                             << "could not be verified" << false;
+    QTest::newRow("wrong password") << true << true << "wrong"
+                                    << "refused the user name or the password" << true;
 }
 
 void TestPop3Fetch::passwordNeverLeavesTls()
 {
     QFETCH(bool, offerTls);
     QFETCH(bool, trustServer);
+    QFETCH(QString, password);
+    QFETCH(bool, passwordSent);
     Pop3TestServer::Options options;
     options.tls = offerTls ? Pop3TestServer::Tls::Stls : Pop3TestServer::Tls::None;
     Pop3TestServer server(options);
     QVERIFY(server.isRunning());
     addThree(server);
     Mailbox mailbox;
-    MailFetch::Request request = mailbox.request(server);
+    MailFetch::Request request = mailbox.request(server, password);
     if (!trustServer)
         request.account.caFile.clear(); // the system's authorities do not know the test's
     const Result result = mailbox.run(request);
     QVERIFY(!result.ok);
     QFETCH(QString, told);
     QVERIFY2(result.message.contains(told), qPrintable(result.message));
-    QVERIFY(result.message.contains(QLatin1String("password was not sent")));
-    QVERIFY(!server.sawPassword());
-    QVERIFY(!server.commands().contains(QStringLiteral("USER webmaster")));
-    QVERIFY(mailbox.messages().isEmpty());
-}
-
-void TestPop3Fetch::wrongPassword()
-{
-    Pop3TestServer server;
-    QVERIFY(server.isRunning());
-    addThree(server);
-    Mailbox mailbox;
-    const Result result = mailbox.run(mailbox.request(server, QStringLiteral("wrong")));
-    QVERIFY(!result.ok);
-    QVERIFY2(result.message.contains(QLatin1String("refused the user name or the password")),
-             qPrintable(result.message));
+    QCOMPARE(result.message.contains(QLatin1String("password was not sent")), !passwordSent);
+    QCOMPARE(server.sawPassword(), passwordSent);
     QVERIFY(!server.sawPasswordOutsideTls());
+    QCOMPARE(server.commands().contains(QStringLiteral("USER webmaster")), passwordSent);
     QVERIFY(retrieved(server).isEmpty());
     QVERIFY(mailbox.messages().isEmpty());
 }
@@ -360,11 +366,9 @@ void TestPop3Fetch::largeMessageStaysOnServer()
 
 void TestPop3Fetch::stopEndsTheSessionAndDeletesNothing()
 {
-    Pop3TestServer::Options options;
-    options.stallRetr = 2;
-    Pop3TestServer server(options);
+    const std::unique_ptr<Pop3TestServer> stalling = stallingAtSecond();
+    Pop3TestServer &server = *stalling;
     QVERIFY(server.isRunning());
-    addThree(server);
     Mailbox mailbox;
     MailFetch::Request request = mailbox.request(server);
     request.leaveCopyOnServer = false;
@@ -387,11 +391,9 @@ void TestPop3Fetch::stopEndsTheSessionAndDeletesNothing()
 
 void TestPop3Fetch::killLeavesNoHalfMessage()
 {
-    Pop3TestServer::Options options;
-    options.stallRetr = 2;
-    Pop3TestServer server(options);
+    const std::unique_ptr<Pop3TestServer> stalling = stallingAtSecond();
+    Pop3TestServer &server = *stalling;
     QVERIFY(server.isRunning());
-    addThree(server);
     Mailbox mailbox;
     QProcess getMail;
     getMail.setProcessChannelMode(QProcess::ForwardedChannels);

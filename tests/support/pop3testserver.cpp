@@ -41,15 +41,9 @@ Pop3TestServer::Pop3TestServer()
 Pop3TestServer::Pop3TestServer(const Options &options)
 {
     writeManifest({});
-    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/pop3server.py"),
-                     QStringLiteral("--mailbox"),
-                     m_dir.path(),
-                     QStringLiteral("--tls"),
-                     tlsArgument(options.tls),
-                     QStringLiteral("--user"),
-                     options.userName,
-                     QStringLiteral("--password"),
-                     options.password};
+    QStringList args{
+        QStringLiteral("--mailbox"), m_dir.path(),     QStringLiteral("--tls"),      tlsArgument(options.tls),
+        QStringLiteral("--user"),    options.userName, QStringLiteral("--password"), options.password};
     if (options.stallRetr > 0)
         args << QStringLiteral("--stall-retr") << QString::number(options.stallRetr);
     // A certificate even without TLS: the client's trust is set the same way.
@@ -59,26 +53,10 @@ Pop3TestServer::Pop3TestServer(const Options &options)
         return;
     }
     args << QStringLiteral("--cert") << m_caFile << QStringLiteral("--key") << keyFile;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), args);
-    if (!m_process.waitForStarted(10000))
-        return;
-    QDeadlineTimer deadline(20000);
-    while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-        m_process.waitForReadyRead(200);
-    m_port = quint16(m_process.readLine().trimmed().toUInt());
+    m_port = m_peer.start(QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/pop3server.py"), args);
 }
 
-Pop3TestServer::~Pop3TestServer()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
+Pop3TestServer::~Pop3TestServer() = default;
 
 QString Pop3TestServer::hostSetting() const
 {

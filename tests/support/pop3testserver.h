@@ -1,10 +1,11 @@
 #pragma once
 
+#include "peerprocess.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -57,7 +58,7 @@ private:
     void writeManifest(const QJsonArray &manifest) const;
 
     QTemporaryDir m_dir;
-    QProcess m_process;
+    PeerProcess m_peer;
     quint16 m_port = 0;
     QString m_caFile;
     int m_files = 0;

@@ -27,8 +27,7 @@ SmtpTestServer::SmtpTestServer()
 SmtpTestServer::SmtpTestServer(const Options &options)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
-    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"), QStringLiteral("--out"),
-                     m_dir.filePath(QStringLiteral("out"))};
+    QStringList args{QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out"))};
     if (options.tls) {
         QString keyFile;
         if (!LocalHttpServer::makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
@@ -43,26 +42,10 @@ SmtpTestServer::SmtpTestServer(const Options &options)
         args << QStringLiteral("--auth-over-plain");
     if (!options.rejectPrefix.isEmpty())
         args << QStringLiteral("--reject-prefix") << options.rejectPrefix;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), args);
-    if (!m_process.waitForStarted(10000))
-        return;
-    QDeadlineTimer deadline(20000);
-    while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-        m_process.waitForReadyRead(200);
-    m_port = quint16(m_process.readLine().trimmed().toUInt());
+    m_port = m_peer.start(QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"), args);
 }
 
-SmtpTestServer::~SmtpTestServer()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
+SmtpTestServer::~SmtpTestServer() = default;
 
 QString SmtpTestServer::hostSetting() const
 {
