@@ -46,20 +46,6 @@ void addPartners(const AppFixture &app)
                         {"datechecked", "01-02-2000 ; 08:00:00"}});
 }
 
-AppSettings loggingEverything(const QString &smtpHost)
-{
-    AppSettings settings;
-    settings.senderName = QStringLiteral("Web Master");
-    settings.senderEmail = QStringLiteral("webmaster@mysite.example");
-    settings.smtpHost = smtpHost;
-    settings.logFoundLinks = 1;
-    settings.logUnfoundLinks = 1;
-    settings.logMailStatus = 1;
-    settings.logDateStamp = 1;
-    settings.logTimeStamp = 1;
-    return settings;
-}
-
 // A clock one second further at every reading: the same stamps on both sides show
 // that both read it at the same steps.
 Clock steppingClock()

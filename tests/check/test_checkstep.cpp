@@ -29,21 +29,6 @@ QByteArray crlfLines(const QStringList &lines)
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
-// Every logging option on: each line the writer can give is there.
-AppSettings loggingEverything(const QString &smtpHost)
-{
-    AppSettings settings;
-    settings.senderName = QStringLiteral("Web Master");
-    settings.senderEmail = QStringLiteral("webmaster@mysite.example");
-    settings.smtpHost = smtpHost;
-    settings.logFoundLinks = 1;
-    settings.logUnfoundLinks = 1;
-    settings.logMailStatus = 1;
-    settings.logDateStamp = 1;
-    settings.logTimeStamp = 1;
-    return settings;
-}
-
 bool openAllLinks(Cursor &partners, const AppFixture &app)
 {
     partners.setDatabase(app.databasePath());

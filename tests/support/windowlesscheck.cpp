@@ -6,6 +6,20 @@
 
 #include <QTest>
 
+AppSettings loggingEverything(const QString &smtpHost)
+{
+    AppSettings settings;
+    settings.senderName = QStringLiteral("Web Master");
+    settings.senderEmail = QStringLiteral("webmaster@mysite.example");
+    settings.smtpHost = smtpHost;
+    settings.logFoundLinks = 1;
+    settings.logUnfoundLinks = 1;
+    settings.logMailStatus = 1;
+    settings.logDateStamp = 1;
+    settings.logTimeStamp = 1;
+    return settings;
+}
+
 CheckResult checkWithoutWindow(Cursor &partners, const QString &page, RunState &run,
                                const AppSettings &settings, QStringList *statuses)
 {
