@@ -7,6 +7,7 @@
 
 #include "base/runstate.h"
 #include "store/cursor.h"
+#include "store/partnermark.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "settings/appsettings.h"

@@ -23,6 +23,9 @@ class NotificationSender;
 //            step.mailEnded(...) once the sender has finished; for Ask the caller asks
 //            and reports with step.mailEnded(...)
 //   always:  step.finish(setStatus);               // the log entry, the run state cleared
+//
+// Every check ends in finish(), and its result holds the whole check (input, verdict,
+// mark, mail outcome): the one place to keep or analyse what a check found.
 
 // What a check works on, taken when it starts.
 struct CheckInput

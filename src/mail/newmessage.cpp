@@ -1,6 +1,5 @@
 #include "mail/newmessage.h"
 
-#include "base/clock.h"
 #include "base/runstate.h"
 #include "ui/dialogseam.h"
 #include "ui/formbuilder.h"
