@@ -103,8 +103,9 @@ void TestMailReader::start(Pop3TestServer::Tls tls)
     options.tls = tls;
     m_server = std::make_unique<Pop3TestServer>(options);
     QVERIFY(m_server->isRunning());
-    for (const char *name : {"plain.eml", "reply-partner.eml", "dsn-ours.eml", "dsn-not-ours.eml",
-                             "bounce-qmail.eml", "multipart-attachments.eml", "malformed.eml"})
+    for (const char *name :
+         {"plain.eml", "reply-partner.eml", "dsn-ours.eml", "dsn-not-ours.eml", "bounce-qmail.eml",
+          "multipart-attachments.eml", "html-only.eml", "non-ascii-headers.eml", "malformed.eml"})
         m_server->addMessage(QString::fromLatin1(name), fixture(name));
     setPopTrustedCertificates(m_server->caFile());
 
@@ -170,8 +171,8 @@ void TestMailReader::repliesAndBouncesTiedToPartners()
 {
     start();
     getMail();
-    QCOMPARE(m_reader->lblStatus->text(), QStringLiteral("7 new messages."));
-    QCOMPARE(m_reader->lstMessages->topLevelItemCount(), 7);
+    QCOMPARE(m_reader->lblStatus->text(), QStringLiteral("9 new messages."));
+    QCOMPARE(m_reader->lstMessages->topLevelItemCount(), 9);
     QVERIFY(m_dialogs->messagesBesideTheStore().isEmpty());
 
     struct Expected
@@ -186,12 +187,14 @@ void TestMailReader::repliesAndBouncesTiedToPartners()
         {"MAILER-DAEMON@mx", "Undelivered Mail", "Bounced", {m_gone, m_twin}},
         {"MAILER-DAEMON@mail.partner", "failure notice", "Bounced", {m_moved}},
         {"Anna", "Our links page", "", {}},
+        {"J\u00f6rg M\u00fcller", "Gr\u00fc\u00dfe aus K\u00f6ln", "", {}},
+        {"news@shop.example.com", "Spring offers", "", {}},
     };
     for (const Expected &message : expected) {
-        const int row = rowFrom(QString::fromLatin1(message.from));
+        const int row = rowFrom(QString::fromUtf8(message.from));
         QVERIFY2(row >= 0, message.from);
         const QTreeWidgetItem *item = m_reader->lstMessages->topLevelItem(row);
-        QVERIFY(item->text(2).startsWith(QLatin1String(message.subject)));
+        QVERIFY2(item->text(2).startsWith(QString::fromUtf8(message.subject)), qPrintable(item->text(2)));
         QCOMPARE(item->text(0), QString::fromLatin1(message.mark));
         QCOMPARE(m_reader->entries().at(row).mark.partners, message.partners);
     }
@@ -233,7 +236,7 @@ void TestMailReader::repliesAndBouncesTiedToPartners()
     // Nothing is fetched twice.
     getMail();
     QCOMPARE(m_reader->lblStatus->text(), QStringLiteral("No new messages."));
-    QCOMPARE(m_server->commands().filter(QStringLiteral("RETR")).size(), 7);
+    QCOMPARE(m_server->commands().filter(QStringLiteral("RETR")).size(), 9);
     QCOMPARE(m_app->rows(QStringLiteral("select * from mail_events")).size(), 4);
     QVERIFY(!m_server->sawPasswordOutsideTls());
 }
@@ -331,7 +334,7 @@ void TestMailReader::deleteHereOrOnTheServer()
     m_dialogs->answers.enqueue(QMessageBox::Cancel);
     QTest::mouseClick(m_reader->cmdDelete, Qt::LeftButton);
     QVERIFY(rowFrom(QStringLiteral("Bo Partner")) >= 0);
-    QCOMPARE(m_server->uidls().size(), 6);
+    QCOMPARE(m_server->uidls().size(), 8);
 }
 
 void TestMailReader::listRebuiltFromTheFolder()
@@ -346,7 +349,7 @@ void TestMailReader::listRebuiltFromTheFolder()
     m_window->mnuReadMail->trigger();
     m_reader = MailReader::instance();
     QVERIFY(m_reader);
-    QCOMPARE(m_reader->lstMessages->topLevelItemCount(), 7);
+    QCOMPARE(m_reader->lstMessages->topLevelItemCount(), 9);
     QVERIFY(!m_reader->chkLeaveCopy->isChecked());
     QCOMPARE(m_reader->lstMessages->topLevelItem(rowFrom(QStringLiteral("Carla")))->text(0),
              QStringLiteral("Reply"));
