@@ -124,13 +124,13 @@ void frmMain::mnuCustomizeClicked()
     frmmail::showEditor();
 }
 
-// "Connect to Internet": shows a short text from the maker's site in the page box and
-// opens the way to the first fetch.
 void frmMain::mnuReadMailClicked()
 {
     MailReader::showReader(this);
 }
 
+// "Connect to Internet": shows a short text from the maker's site in the page box and
+// opens the way to the first fetch.
 void frmMain::command8Clicked()
 {
     Command1->setEnabled(true);
