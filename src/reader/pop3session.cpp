@@ -71,6 +71,13 @@ size_t receive(char *data, size_t size, size_t count, void *userData)
     return bytes;
 }
 
+int watchServerLines(CURL *, curl_infotype type, char *data, size_t size, void *session)
+{
+    if (type == CURLINFO_HEADER_IN)
+        static_cast<Pop3Session *>(session)->noteServerLine(data, size);
+    return 0;
+}
+
 // The one-line answers come through the header callback: nothing to keep.
 size_t ignoreHeader(char *, size_t size, size_t count, void *)
 {
@@ -123,6 +130,17 @@ void Pop3Session::stop()
         curl_multi_wakeup(static_cast<CURLM *>(m_multi));
 }
 
+// libcurl logs in by APOP, and by nothing else, when the greeting offers it and the
+// server offers no SASL: a refusal then is APOP's.
+void Pop3Session::noteServerLine(const char *line, size_t size)
+{
+    if (m_connected)
+        return;
+    const QByteArray text = QByteArray(line, qsizetype(size)).trimmed();
+    if (text.startsWith("+OK") && text.endsWith('>') && text.indexOf('<') > 0 && text.contains('@'))
+        m_apopOffered = true;
+}
+
 void Pop3Session::reset()
 {
     CURL *easy = static_cast<CURL *>(m_easy);
@@ -144,6 +162,9 @@ void Pop3Session::reset()
     curl_easy_setopt(easy, CURLOPT_USERNAME, m_account.userName.constData());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, m_account.password.constData());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receive);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, watchServerLines);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ignoreHeader);
 }
 
@@ -238,6 +259,13 @@ Pop3Session::Outcome Pop3Session::failure(int code, const Transfer &transfer) co
                                "password was not sent (%2).")
                     .arg(host, detail)};
     case CURLE_LOGIN_DENIED:
+        if (m_apopOffered) {
+            return {Failure::Login,
+                    QStringLiteral("The mail server %1 refused the user name or the password. Its greeting "
+                                   "offers APOP, so they were given by APOP; if APOP is not enabled for your "
+                                   "account, ask your provider to enable it or to offer SASL PLAIN.")
+                        .arg(host)};
+        }
         return {Failure::Login,
                 QStringLiteral("The mail server %1 refused the user name or the password.").arg(host)};
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -68,6 +68,8 @@ public:
 
     // One command's state, seen by libcurl's callbacks.
     struct Transfer;
+    // Notes what the server's lines tell (never what is sent: that holds the password).
+    void noteServerLine(const char *line, size_t size);
 
 private:
     Outcome perform(Transfer &transfer);
@@ -75,10 +77,11 @@ private:
     void reset();
 
     PopAccount m_account;
-    void *m_multi = nullptr;  // CURLM *
-    void *m_easy = nullptr;   // CURL *
-    bool m_connected = false; // the first command has logged in
-    bool m_broken = false;    // a failure ended the connection
+    void *m_multi = nullptr;    // CURLM *
+    void *m_easy = nullptr;     // CURL *
+    bool m_connected = false;   // the first command has logged in
+    bool m_broken = false;      // a failure ended the connection
+    bool m_apopOffered = false; // the greeting carried an APOP timestamp
     std::atomic<bool> m_stop{false};
     char m_errorText[256] = {};
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,15 +187,21 @@ void TestPop3Fetch::accountFromSetting()
 void TestPop3Fetch::tlsModes_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("TLS from the first byte") << int(Pop3TestServer::Tls::Pop3s);
-    QTest::newRow("STLS") << int(Pop3TestServer::Tls::Stls);
+    QTest::addColumn<bool>("apop");
+    QTest::addColumn<QString>("login");
+    QTest::newRow("TLS from the first byte") << int(Pop3TestServer::Tls::Pop3s) << false << "PASS";
+    QTest::newRow("STLS") << int(Pop3TestServer::Tls::Stls) << false << "PASS";
+    // libcurl takes APOP whenever the greeting offers it: it must work, inside TLS.
+    QTest::newRow("STLS, APOP offered") << int(Pop3TestServer::Tls::Stls) << true << "APOP";
 }
 
 void TestPop3Fetch::tlsModes()
 {
     QFETCH(int, mode);
+    QFETCH(bool, apop);
     Pop3TestServer::Options options;
     options.tls = Pop3TestServer::Tls(mode);
+    options.apop = apop;
     Pop3TestServer server(options);
     QVERIFY(server.isRunning());
     addThree(server);
@@ -211,6 +218,11 @@ void TestPop3Fetch::tlsModes()
     QCOMPARE(mailbox.messages().size(), 3);
     QVERIFY(server.sawPassword());
     QVERIFY(!server.sawPasswordOutsideTls());
+    QFETCH(QString, login);
+    const QStringList logins
+        = server.commands().filter(QRegularExpression(QStringLiteral("^(PASS|APOP|AUTH)")));
+    QCOMPARE(logins.size(), 1);
+    QVERIFY(logins.first().startsWith(login));
     // The message as sent, byte-stuffing undone.
     QCOMPARE(mailbox.read(result.delivered.at(0)), withCrLf(fixture("plain.eml")));
     QVERIFY(mailbox.temporaries().isEmpty());
@@ -223,12 +235,17 @@ void TestPop3Fetch::passwordNeverLeavesTls_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("told");
     QTest::addColumn<bool>("passwordSent");
+    QTest::addColumn<bool>("apop");
     QTest::newRow("no TLS offered") << false << true << "secret"
-                                    << "offers no encrypted connection" << false;
+                                    << "offers no encrypted connection" << false << false;
+    QTest::newRow("no TLS, APOP offered") << false << true << "secret"
+                                          << "offers no encrypted connection" << false << true;
     QTest::newRow("certificate not trusted") << true << false << "secret"
-                                             << "could not be verified" << false;
+                                             << "could not be verified" << false << false;
     QTest::newRow("wrong password") << true << true << "wrong"
-                                    << "refused the user name or the password" << true;
+                                    << "refused the user name or the password" << true << false;
+    QTest::newRow("wrong password by APOP") << true << true << "wrong"
+                                            << "given by APOP" << true << true;
 }
 
 void TestPop3Fetch::passwordNeverLeavesTls()
@@ -237,8 +254,10 @@ void TestPop3Fetch::passwordNeverLeavesTls()
     QFETCH(bool, trustServer);
     QFETCH(QString, password);
     QFETCH(bool, passwordSent);
+    QFETCH(bool, apop);
     Pop3TestServer::Options options;
     options.tls = offerTls ? Pop3TestServer::Tls::Stls : Pop3TestServer::Tls::None;
+    options.apop = apop;
     Pop3TestServer server(options);
     QVERIFY(server.isRunning());
     addThree(server);
@@ -253,7 +272,7 @@ void TestPop3Fetch::passwordNeverLeavesTls()
     QCOMPARE(result.message.contains(QLatin1String("password was not sent")), !passwordSent);
     QCOMPARE(server.sawPassword(), passwordSent);
     QVERIFY(!server.sawPasswordOutsideTls());
-    QCOMPARE(server.commands().contains(QStringLiteral("USER webmaster")), passwordSent);
+    QCOMPARE(server.commands().contains(QStringLiteral("USER webmaster")), passwordSent && !apop);
     QVERIFY(retrieved(server).isEmpty());
     QVERIFY(mailbox.messages().isEmpty());
 }

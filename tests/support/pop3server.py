@@ -10,9 +10,11 @@ offers neither. Every command is appended to events.log as one JSON line with
 whether the session was inside TLS; PASS is recorded without its argument. DELE
 takes effect at QUIT, as RFC 1939 says: the message leaves the manifest then.
 --stall-retr N sends half of message N, logs "STALL" and then sends nothing more.
+--apop puts a timestamp into the greeting and takes APOP (RFC 1939) beside USER/PASS.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import socket
@@ -69,7 +71,9 @@ class Session(socketserver.StreamRequestHandler):
         if args.tls == "pop3s":
             if not self.start_tls():
                 return
-        self.send("+OK Quillox test POP3 server ready")
+        greeting = "+OK Quillox test POP3 server ready"
+        timestamp = "<%d.%d@pop.test>" % (os.getpid(), id(self))
+        self.send(greeting + " " + timestamp if args.apop else greeting)
         manifest = read_manifest(args.mailbox)
         deleted = set()
         user = None
@@ -99,6 +103,14 @@ class Session(socketserver.StreamRequestHandler):
             elif verb == "USER":
                 user = argument
                 self.send("+OK")
+            elif verb == "APOP" and args.apop:
+                name, _, digest = argument.partition(" ")
+                expected = hashlib.md5((timestamp + args.password).encode()).hexdigest()
+                if name == args.user and digest == expected:
+                    authenticated = True
+                    self.send("+OK Logged in")
+                else:
+                    self.send("-ERR Authentication failed")
             elif verb == "PASS":
                 if user == args.user and argument == args.password:
                     authenticated = True
@@ -198,6 +210,7 @@ def main():
     parser.add_argument("--user", default="webmaster")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--stall-retr", type=int, default=0)
+    parser.add_argument("--apop", action="store_true")
     args = parser.parse_args()
     server = Server(("127.0.0.1", 0), Session)
     server.args = args

@@ -44,6 +44,8 @@ Pop3TestServer::Pop3TestServer(const Options &options)
     QStringList args{
         QStringLiteral("--mailbox"), m_dir.path(),     QStringLiteral("--tls"),      tlsArgument(options.tls),
         QStringLiteral("--user"),    options.userName, QStringLiteral("--password"), options.password};
+    if (options.apop)
+        args << QStringLiteral("--apop");
     if (options.stallRetr > 0)
         args << QStringLiteral("--stall-retr") << QString::number(options.stallRetr);
     // A certificate even without TLS: the client's trust is set the same way.

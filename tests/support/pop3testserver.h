@@ -24,6 +24,7 @@ public:
         QString userName = QStringLiteral("webmaster");
         QString password = QStringLiteral("secret");
         int stallRetr = 0; // RETR of this message sends half of it, then nothing
+        bool apop = false; // the greeting offers APOP, and the server takes it
     };
     struct Event
     {
