@@ -98,7 +98,8 @@ public:
         connect(fetch, result, done);
         if (!fetch.start(request))
             return result;
-        QTest::qWaitFor([&] { return done; }, 60000);
+        if (!QTest::qWaitFor([&] { return done; }, 60000))
+            result.message = QStringLiteral("Get mail did not end.");
         return result;
     }
 
