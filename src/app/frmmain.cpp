@@ -132,6 +132,8 @@ constexpr MenuSpec menus[] = {
     {M::Menu, "mnuMail", nullptr, "&Mail", nullptr},
     {M::Entry, "mnusend", "mnuMail", "&Send mail", nullptr},
     {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6"},
+    {M::Separator, nullptr, "mnuMail", nullptr, nullptr},
+    {M::Entry, "mnuReadMail", "mnuMail", "&Read mail", nullptr},
     {M::Menu, "mnuReports", nullptr, "&Reports", nullptr},
     {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr},
     {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
@@ -294,6 +296,7 @@ void frmMain::findControls()
     mnuEditDatabase = action(this, "mnuEditDatabase");
     mnusend = action(this, "mnusend");
     mnuCustomize = action(this, "mnuCustomize");
+    mnuReadMail = action(this, "mnuReadMail");
     mnuViewReport = action(this, "mnuViewReport");
     mnuViewLog = action(this, "mnuViewLog");
     mnuDeleteLog = action(this, "mnuDeleteLog");
@@ -403,6 +406,7 @@ void frmMain::connectMenus()
     connect(mnuEditDatabase, &QAction::triggered, this, &frmMain::mnuEditDatabaseClicked);
     connect(mnusend, &QAction::triggered, this, &frmMain::mnusendClicked);
     connect(mnuCustomize, &QAction::triggered, this, &frmMain::mnuCustomizeClicked);
+    connect(mnuReadMail, &QAction::triggered, this, &frmMain::mnuReadMailClicked);
     connect(mnuViewReport, &QAction::triggered, this, &frmMain::mnuViewReportClicked);
     connect(mnuViewLog, &QAction::triggered, this, &frmMain::mnuViewLogClicked);
     connect(mnuDeleteLog, &QAction::triggered, this, &frmMain::mnuDeleteLogClicked);

@@ -2,6 +2,7 @@
 
 #include "editor/editorhost.h"
 #include "mail/composerhost.h"
+#include "reader/readerhost.h"
 
 #include <QMainWindow>
 
@@ -30,7 +31,7 @@ class UpdateThrottle;
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The other parts of the program set and
 // read the controls directly, so they are public and named as the window's controls.
-class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost
+class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost, public MailReaderHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -70,6 +71,10 @@ public:
     // What the partner editor needs from the main window.
     void usePartner(qint64 row, const PartnerTexts &texts) override;
     void requeryPartners() override;
+
+    // What the mail reader needs from the main window.
+    bool runInProgress() const override;
+    void showPartner(qint64 row) override;
 
     // Ends the process once the user confirmed the exit question. The real one ends it
     // at once, even from inside a handler that lets events run, so that nothing resumes
@@ -149,6 +154,7 @@ public:
     QAction *mnuEditDatabase = nullptr;
     QAction *mnusend = nullptr;
     QAction *mnuCustomize = nullptr;
+    QAction *mnuReadMail = nullptr;
     QAction *mnuViewReport = nullptr;
     QAction *mnuViewLog = nullptr;
     QAction *mnuDeleteLog = nullptr;
@@ -248,6 +254,7 @@ private:
     void mnuEditDatabaseClicked();
     void mnusendClicked();
     void mnuCustomizeClicked();
+    void mnuReadMailClicked();
     void mnuViewReportClicked();
     void mnuViewLogClicked();
     void mnuDeleteLogClicked();

@@ -166,6 +166,24 @@ void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
     Text2->setExactText(texts.code);
 }
 
+bool frmMain::runInProgress() const
+{
+    return fetchInProgress();
+}
+
+void frmMain::showPartner(qint64 row)
+{
+    if (!partners->contains(row)) {
+        partners->setQuery(QString::fromLatin1(Queries::allLinks));
+        partners->reread();
+    }
+    if (partners->moveToRow(row))
+        setRecordCaption();
+    else
+        setStatusText(QStringLiteral("The partner is no longer in the database."));
+    bringForward(this);
+}
+
 void frmMain::requeryPartners()
 {
     partners->reread();

@@ -3,6 +3,7 @@
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
+#include "store/mailevents.h"
 #include "store/openlinkdatabase.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
@@ -322,6 +323,11 @@ void frmlinks::buildSearchGroup(QWidget *area)
     Label4->setObjectName(QStringLiteral("Label4"));
     setTextColor(Label4, captionBlue);
     Label4->setGeometry(twipsRect(150, 5010, 7350, 255));
+
+    lblMailEvent = new QLabel(area);
+    lblMailEvent->setObjectName(QStringLiteral("lblMailEvent"));
+    lblMailEvent->setGeometry(twipsRect(150, 5310, 7350, 255));
+    setTextColor(lblMailEvent, statusRed);
 }
 
 void frmlinks::buildButtons(QWidget *area)
@@ -409,6 +415,7 @@ void frmlinks::load()
     Combo1->addItems(PartnerSearch::fieldChoices());
     Combo1->setCurrentIndex(0);
     setCaptionFromCursor();
+    showMailEvent();
 }
 
 void frmlinks::reposition()
@@ -419,6 +426,25 @@ void frmlinks::reposition()
     setNormalPointer();
     setCaptionFromCursor();
     showStatus(datPrimaryRS->hasCurrent() ? datPrimaryRS->field(QStringLiteral("done")) : QString());
+    showMailEvent();
+}
+
+// The latest the mail reader learnt of the partner: a bounced notification or a reply.
+void frmlinks::showMailEvent()
+{
+    const std::optional<MailEvents::Event> event = datPrimaryRS->hasCurrent() && !datPrimaryRS->isAdding()
+        ? MailEvents::latestFor(runState().databasePath, datPrimaryRS->currentRowId())
+        : std::nullopt;
+    if (!event) {
+        lblMailEvent->clear();
+        return;
+    }
+    const QString what = event->kind == QLatin1String(MailEvents::bounce)
+        ? QStringLiteral("Notification bounced")
+        : QStringLiteral("Partner replied");
+    lblMailEvent->setText(QStringLiteral("%1: %2").arg(
+        what, event->receivedAt.toLocalTime().toString(QStringLiteral("MM-dd-yyyy HH:mm"))));
+    lblMailEvent->setToolTip(event->email);
 }
 
 void frmlinks::validate()

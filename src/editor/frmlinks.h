@@ -66,6 +66,7 @@ public:
     QLineEdit *Text2 = nullptr;      // search text
     QPushButton *Command3 = nullptr; // "S&earch"
     QLabel *Label4 = nullptr;
+    QLabel *lblMailEvent = nullptr; // "Notification bounced" or "Partner replied", dated
     QWidget *picButtons = nullptr;
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdDelete = nullptr;
@@ -113,6 +114,7 @@ private:
     void importTextFile();
 
     void showStatus(const QString &done);
+    void showMailEvent();
     void setCaptionFromCursor();
     void showModally();
     QString handedOverText(int index, const QString &field) const;

@@ -1,5 +1,6 @@
 #include "store/linkdatabase.h"
 
+#include "store/mailevents.h"
 #include "store/pattern.h"
 
 #include <QCoreApplication>
@@ -120,6 +121,9 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
+        // A file made before the mail reader gets its table; a file that cannot take
+        // it (locked, say) works on without the reader's marks.
+        MailEvents::addTable(db);
     }
     registerPatternFunction(db);
     return {};

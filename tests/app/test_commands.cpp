@@ -12,6 +12,7 @@
 #include "appfixture.h"
 #include "localhttpserver.h"
 #include "scripteddialogs.h"
+#include "topwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,11 +146,7 @@ private slots:
     {
         frmlinks::discard();
         frmmail::discard();
-        QList<QPointer<QWidget>> others;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget != m_window.get() && !widget->parentWidget())
-                others << widget;
-        qDeleteAll(others);
+        deleteTopLevelWindowsBut(m_window.get());
         m_window.reset();
         m_dialogs.reset();
         m_app.reset();

@@ -246,6 +246,8 @@ private slots:
             QStringLiteral("&Database/Edit data&base F5 =mnuEditDatabase"),
             QStringLiteral("&Mail/&Send mail =mnusend"),
             QStringLiteral("&Mail/&Customize F6 =mnuCustomize"),
+            QStringLiteral("&Mail/-"),
+            QStringLiteral("&Mail/&Read mail =mnuReadMail"),
             QStringLiteral("&Reports/View &Report (off) =mnuViewReport"),
             QStringLiteral("&Reports/-"),
             QStringLiteral("&Reports/&View Logfile =mnuViewLog"),
