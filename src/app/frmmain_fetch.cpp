@@ -370,8 +370,8 @@ void frmMain::writeLogEntry()
 {
     RunState &run = runState();
     if (run.loggingEnabled == 1)
-        writeCheckLogFor(run, appSettings(), text3->text(), text4->text(),
-                         [this](const QString &text) { setStatusText(text); });
+        writeCheckLogAndClearEvents(run, appSettings(), text3->text(), text4->text(),
+                                    [this](const QString &text) { setStatusText(text); });
     else
         clearPendingLogEvents(run);
 }

@@ -572,8 +572,9 @@ private slots:
 
             RunState run;
             run.pendingFound = 1;
-            QVERIFY(!writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
-                                      [&window](const QString &text) { window->setStatus(text); }));
+            QVERIFY(
+                !writeCheckLogAndClearEvents(run, appSettings(), window->text3->text(), window->text4->text(),
+                                             [&window](const QString &text) { window->setStatus(text); }));
             QTRY_COMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
             window.reset();
             LinkDatabase::closeAll();
@@ -625,8 +626,9 @@ private slots:
 
             RunState run;
             run.pendingFound = 1;
-            QVERIFY(!writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
-                                      [&window](const QString &text) { window->setStatus(text); }));
+            QVERIFY(
+                !writeCheckLogAndClearEvents(run, appSettings(), window->text3->text(), window->text4->text(),
+                                             [&window](const QString &text) { window->setStatus(text); }));
             QTRY_COMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
 
             appSettings().senderName = QStringLiteral("Changed Name");

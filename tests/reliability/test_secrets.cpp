@@ -129,8 +129,8 @@ private:
         appSettings().logDateStamp = appSettings().logTimeStamp = 1;
         RunState run;
         run.pendingFound = 1;
-        QVERIFY(writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
-                                 [&window](const QString &text) { window->setStatus(text); }));
+        QVERIFY(writeCheckLogAndClearEvents(run, appSettings(), window->text3->text(), window->text4->text(),
+                                            [&window](const QString &text) { window->setStatus(text); }));
 
         // A notification over TLS with the password as the server's login.
         window->mnusend->trigger();
