@@ -106,7 +106,7 @@ void ConnectionOptionsForm::onOk()
     // Quillox cannot start without its settings: a failed write is retried until it
     // succeeds or the user chooses to quit.
     for (;;) {
-        const SettingsSaveResult result = saveSettingsFile(this, {std::nullopt, true});
+        const SettingsSaveResult result = SaveSettings(this, {std::nullopt, true});
         if (result.saved) {
             accept();
             return;

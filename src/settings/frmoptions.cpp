@@ -220,7 +220,7 @@ void frmOptions::save(bool apply)
     // Every other file of the program is opened and closed within one operation, so
     // none is open while the settings are written.
     emit loggingMarksChanged(loggingMarksOf(appSettings()));
-    SaveSettings(this, {Text1->text(), apply});
+    saveSettingsTellingFailure(this, {Text1->text(), apply});
     const int seconds = appSettings().connectionTimeout;
     emit requestTimeoutChanged(seconds);
     if (apply)

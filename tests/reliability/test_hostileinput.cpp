@@ -564,7 +564,7 @@ private slots:
             QTRY_VERIFY2(window->rtf->text().contains("readonly", Qt::CaseInsensitive),
                          qPrintable(window->rtf->text()));
 
-            QVERIFY(!SaveSettings(window.get(), {}));
+            QVERIFY(!saveSettingsTellingFailure(window.get(), {}));
             const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages.first().startsWith("The settings could not be saved to"),
@@ -632,7 +632,7 @@ private slots:
             QTRY_COMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
 
             appSettings().senderName = QStringLiteral("Changed Name");
-            QVERIFY(!SaveSettings(window.get(), {}));
+            QVERIFY(!saveSettingsTellingFailure(window.get(), {}));
             const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages.first().startsWith("The settings could not be saved to"),
