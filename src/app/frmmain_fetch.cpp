@@ -142,7 +142,7 @@ void frmMain::fetchPage(bool startedByUser)
     startTimer1();
     ++m_fetchNumber;
     m_awaitingOutcome = true;
-    Inet1->setURL(address);
+    Inet1->setUrl(address);
     Inet1->Execute(address, fetchOperationText(address));
 
     // The page of the request just started arrives with state 12; asking for it here
@@ -265,7 +265,7 @@ void frmMain::inetStateChanged(int state)
 
 void frmMain::requestFailed()
 {
-    setStatusText(QString::number(Inet1->ResponseCode()) + QStringLiteral(" ; ") + Inet1->ResponseInfo());
+    setStatusText(QString::number(Inet1->responseCode()) + QStringLiteral(" ; ") + Inet1->responseInfo());
     recordUnreachable();
     scheduleAdvance(FetchOutcome::Failed);
 }

@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(m_dialogs->messages(), QStringList{stillExecuting});
         QCOMPARE(m_dialogs->asked.first().icon, QMessageBox::Warning);
         QCOMPARE(m_window->text1->toPlainText(), QString());
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 45);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 45);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(runState().connectInProgress, qint16(0));
         QTRY_COMPARE(m_window->rtf->text(), QString());
@@ -349,7 +349,7 @@ private slots:
         sample.setSingleShot(true);
         connect(&sample, &QTimer::timeout, this, [&] {
             flagMeanwhile = runState().connectInProgress;
-            timeoutMeanwhile = m_window->Inet1->RequestTimeout();
+            timeoutMeanwhile = m_window->Inet1->requestTimeout();
             hourglassMeanwhile
                 = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(m_dialogs->messages(), QStringList());
         QCOMPARE(m_window->text1->toPlainText().size(), 5000 - 50); // CR LF read as one break
         QVERIFY(m_window->text1->toPlainText().startsWith(QLatin1String("abcdefgh")));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 0);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 0);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(runState().connectInProgress, qint16(0));
     }
@@ -632,7 +632,7 @@ private slots:
         QTRY_VERIFY(watch.isNull());
         QCOMPARE(m_app->readFile(QStringLiteral("quillox.ini")), file);
         QCOMPARE(marksOf(*m_window), (QList<bool>{true, false, true, true, true}));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 90);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 90);
         QCOMPARE(m_window->ProgressBar1->maximum(), progressMaximum);
         QCOMPARE(appSettings().connectionTimeout, qint16(90));
         QCOMPARE(notices(*m_dialogs), QStringList());
@@ -673,7 +673,7 @@ private slots:
         QCOMPARE(appSettings().connectionTimeout, qint16(60));
         QCOMPARE(appSettings().logUnfoundLinks, qint16(1));
         QCOMPARE(marksOf(*m_window), (QList<bool>{true, true, true, true, true}));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 60);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 60);
     }
 
     void optionsCancelChangesNothing_data()
@@ -703,7 +703,7 @@ private slots:
         QCOMPARE(m_app->readFile(QStringLiteral("quillox.ini")), settingsAtStart);
         QCOMPARE(appSettings().connectionTimeout, qint16(60));
         QCOMPARE(marksOf(*m_window), (QList<bool>{true, true, true, true, true}));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 60);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 60);
         QCOMPARE(m_dialogs->messages(), QStringList());
     }
 

@@ -269,7 +269,7 @@ private slots:
         w.gotoUrl();
         QCOMPARE(appSettings().connectionTimeout, qint16(1000));
         QCOMPARE(w->ProgressBar1->maximum(), 1000);
-        QCOMPARE(w->Inet1->RequestTimeout(), 1000);
+        QCOMPARE(w->Inet1->requestTimeout(), 1000);
         QVERIFY(w.waitForFetch());
         QCOMPARE(w->text1->exactText(), pageText);
     }

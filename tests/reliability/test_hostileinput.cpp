@@ -397,7 +397,7 @@ private slots:
             QCOMPARE(text, decoded);
             QVERIFY(findCode(text, QStringLiteral("<A HREF=\"http://our.example/\">US</A>")) >= 0);
         } else {
-            QVERIFY2(inet.ResponseInfo().contains("16 MiB"), qPrintable(inet.ResponseInfo()));
+            QVERIFY2(inet.responseInfo().contains("16 MiB"), qPrintable(inet.responseInfo()));
         }
 
         // The main window's fetch with Auto-Check Links: found, or pending when the
