@@ -78,9 +78,6 @@ public:
     bool isEnding() const { return m_ending; }
     // A fetch was started and its outcome (page, failure or time-out) has not come yet.
     bool fetchInProgress() const { return m_awaitingOutcome; }
-    // The status line's latest text. While texts follow each other faster than the eye
-    // can read, the line shows the latest a moment later.
-    QString statusText() const { return m_statusText; }
 
     // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
     // tests put an address on 127.0.0.1 here.
@@ -266,6 +263,8 @@ private:
     QList<qint64> m_rowsAhead; // partners whose pages were last handed to fetchAhead()
     bool m_awaitingOutcome = false;
     bool m_hourglass = false;
+    // The status line's latest text. While texts follow each other faster than the eye
+    // can read, m_statusDisplay shows the latest in rtf a moment later.
     QString m_statusText;
     UpdateThrottle *m_statusDisplay = nullptr;
     bool m_showingStatus = false;

@@ -62,7 +62,6 @@ public:
     bool setField(const QString &name, const QString &value);
     bool update();
     void cancelUpdate();
-    bool isEditing() const { return m_mode == Mode::Edit; }
     bool isAdding() const { return m_mode == Mode::Add; }
     qint64 lastModified() const { return m_lastModified; }
     // Deletes the current row; the cursor then stands on the row after it, or past the end.
