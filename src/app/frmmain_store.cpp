@@ -140,8 +140,7 @@ bool frmMain::markPartner(qint64 row, const QString &done, const QString &datech
     const bool ok = partners->updateRow(
         row, {{QStringLiteral("done"), done}, {QStringLiteral("datechecked"), datechecked}});
     if (!ok && error)
-        *error
-            = partners->lastError().isEmpty() ? QStringLiteral("No current record.") : partners->lastError();
+        *error = partners->lastError().isEmpty() ? QString(noCurrentRecord) : partners->lastError();
     return ok;
 }
 
