@@ -27,8 +27,10 @@ class RecordNavigator;
 class UpdateThrottle;
 
 // The main window: it shows the current link partner and holds every control through
-// which a check is started, watched and stopped. The other parts of the program set and
-// read the controls directly, so they are public and named as the window's controls.
+// which a check is started, watched and stopped. The editors and the composer reach it
+// only through PartnerEditorHost and ComposerHost; the controls are public, and named as
+// the window's controls, so that the tests and the screenshot tool can drive and fill
+// them.
 class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost
 {
     Q_OBJECT
@@ -180,7 +182,7 @@ private:
     void buildTransfer();
     void partnersMoved();
 
-    // One handler per command; those that do nothing yet are wired by later work.
+    // One handler per control event.
     void command6Clicked(int index);
     void cmdCheckClicked();
     void cmdStopClicked();

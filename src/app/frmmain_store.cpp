@@ -149,10 +149,8 @@ void frmMain::setStatus(const QString &text)
     setStatusText(text);
 }
 
-void frmMain::composerClosed()
-{
-    // The prompt that opened the composer closes once its Yes handler returns.
-}
+// Nothing to do: the prompt that opened the composer closes once its Yes handler returns.
+void frmMain::composerClosed() { }
 
 void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
 {
