@@ -105,60 +105,66 @@ constexpr int windowTop = 630;
 
 enum class MenuKind { Menu, Entry, CheckEntry, Separator, Command };
 
-struct MenuSpec
+using F = frmMain;
+using M = MenuKind;
+
+}
+
+struct frmMain::MenuSpec
 {
     MenuKind kind;
     const char *name;
     const char *parent; // the menu holding the entry; nullptr: the menu bar
     const char *caption;
     const char *shortcut;
+    QAction *frmMain::*member;  // the entry's member, named as the entry
+    void (frmMain::*handler)(); // what choosing the entry runs
 };
 
-using M = MenuKind;
-
-constexpr MenuSpec menus[] = {
-    {M::Menu, "mnuFile", nullptr, "&File", nullptr},
-    {M::Entry, "mnuGotoUrl", "mnuFile", "Goto &URL", "F2"},
-    {M::Entry, "mnuCheck", "mnuFile", "C&heck", "F3"},
-    {M::Separator, nullptr, "mnuFile", nullptr, nullptr},
-    {M::Entry, "mnuExit", "mnuFile", "E&xit", "F4"},
-    {M::Menu, "mnuEdit", nullptr, "&Edit", nullptr},
-    {M::Entry, "mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z"},
-    {M::Entry, "mnuCut", "mnuEdit", "Cu&t", "Ctrl+X"},
-    {M::Entry, "mnuCopy", "mnuEdit", "Cop&y", "Ctrl+C"},
-    {M::Entry, "mnuPaste", "mnuEdit", "&Paste", "Ctrl+V"},
-    {M::Menu, "mnuDatabase", nullptr, "&Database", nullptr},
-    {M::Entry, "mnuEditDatabase", "mnuDatabase", "Edit data&base", "F5"},
-    {M::Menu, "mnuMail", nullptr, "&Mail", nullptr},
-    {M::Entry, "mnusend", "mnuMail", "&Send mail", nullptr},
-    {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6"},
-    {M::Menu, "mnuReports", nullptr, "&Reports", nullptr},
-    {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr},
-    {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
-    {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr},
-    {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr},
-    {M::Entry, "mnuCreateLog", "mnuReports", "&Create New logfile", nullptr},
-    {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
-    {M::Menu, "mnuLogOptions", "mnuReports", "Logging options", nullptr},
-    {M::CheckEntry, "mnuunfound", "mnuLogOptions", "Unfound Links", nullptr},
-    {M::CheckEntry, "mnuFound", "mnuLogOptions", "Found Links", nullptr},
-    {M::CheckEntry, "mnuMailstatus", "mnuLogOptions", "Mail Status", nullptr},
-    {M::CheckEntry, "mnuDatestamp", "mnuLogOptions", "Date Stamp", nullptr},
-    {M::CheckEntry, "mnuTimestamp", "mnuLogOptions", "Time Stamp", nullptr},
-    {M::Command, "mnuoptions", nullptr, "&Options", nullptr},
-    {M::Menu, "mnuAbout", nullptr, "&About", nullptr},
-    {M::Entry, "mnuUs", "mnuAbout", "&Us", "F8"},
-    {M::Command, "mnuHelp", nullptr, "&Help", nullptr},
+// The menu bar in order: a row per menu, entry and separator. A new entry is one row
+// here, with its member and its handler declared beside the others in frmmain.h.
+const frmMain::MenuSpec frmMain::menus[] = {
+    {M::Menu, "mnuFile", nullptr, "&File"},
+    {M::Entry, "mnuGotoUrl", "mnuFile", "Goto &URL", "F2", &F::mnuGotoUrl, &F::mnuGotoUrlClicked},
+    {M::Entry, "mnuCheck", "mnuFile", "C&heck", "F3", &F::mnuCheck, &F::mnuCheckClicked},
+    {M::Separator, nullptr, "mnuFile", nullptr},
+    {M::Entry, "mnuExit", "mnuFile", "E&xit", "F4", &F::mnuExit, &F::mnuExitClicked},
+    {M::Menu, "mnuEdit", nullptr, "&Edit"},
+    {M::Entry, "mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z", &F::mnuUndo, &F::mnuUndoClicked},
+    {M::Entry, "mnuCut", "mnuEdit", "Cu&t", "Ctrl+X", &F::mnuCut, &F::mnuCutClicked},
+    {M::Entry, "mnuCopy", "mnuEdit", "Cop&y", "Ctrl+C", &F::mnuCopy, &F::mnuCopyClicked},
+    {M::Entry, "mnuPaste", "mnuEdit", "&Paste", "Ctrl+V", &F::mnuPaste, &F::mnuPasteClicked},
+    {M::Menu, "mnuDatabase", nullptr, "&Database"},
+    {M::Entry, "mnuEditDatabase", "mnuDatabase", "Edit data&base", "F5", &F::mnuEditDatabase,
+     &F::mnuEditDatabaseClicked},
+    {M::Menu, "mnuMail", nullptr, "&Mail"},
+    {M::Entry, "mnusend", "mnuMail", "&Send mail", nullptr, &F::mnusend, &F::mnusendClicked},
+    {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6", &F::mnuCustomize, &F::mnuCustomizeClicked},
+    {M::Menu, "mnuReports", nullptr, "&Reports"},
+    {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr, &F::mnuViewReport,
+     &F::mnuViewReportClicked},
+    {M::Separator, nullptr, "mnuReports", nullptr},
+    {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr, &F::mnuViewLog, &F::mnuViewLogClicked},
+    {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr, &F::mnuDeleteLog,
+     &F::mnuDeleteLogClicked},
+    {M::Entry, "mnuCreateLog", "mnuReports", "&Create New logfile", nullptr, &F::mnuCreateLog,
+     &F::mnuCreateLogClicked},
+    {M::Separator, nullptr, "mnuReports", nullptr},
+    {M::Menu, "mnuLogOptions", "mnuReports", "Logging options"},
+    {M::CheckEntry, "mnuunfound", "mnuLogOptions", "Unfound Links", nullptr, &F::mnuunfound,
+     &F::mnuunfoundClicked},
+    {M::CheckEntry, "mnuFound", "mnuLogOptions", "Found Links", nullptr, &F::mnuFound, &F::mnuFoundClicked},
+    {M::CheckEntry, "mnuMailstatus", "mnuLogOptions", "Mail Status", nullptr, &F::mnuMailstatus,
+     &F::mnuMailstatusClicked},
+    {M::CheckEntry, "mnuDatestamp", "mnuLogOptions", "Date Stamp", nullptr, &F::mnuDatestamp,
+     &F::mnuDatestampClicked},
+    {M::CheckEntry, "mnuTimestamp", "mnuLogOptions", "Time Stamp", nullptr, &F::mnuTimestamp,
+     &F::mnuTimestampClicked},
+    {M::Command, "mnuoptions", nullptr, "&Options", nullptr, &F::mnuoptions, &F::mnuoptionsClicked},
+    {M::Menu, "mnuAbout", nullptr, "&About"},
+    {M::Entry, "mnuUs", "mnuAbout", "&Us", "F8", &F::mnuUs, &F::mnuUsClicked},
+    {M::Command, "mnuHelp", nullptr, "&Help", nullptr, &F::mnuHelp, &F::mnuHelpClicked},
 };
-
-QAction *action(const QObject *window, const char *name)
-{
-    auto *found = window->findChild<QAction *>(QString::fromLatin1(name));
-    Q_ASSERT_X(found, "action", name);
-    return found;
-}
-
-}
 
 std::function<void()> frmMain::endProcess = [] {
     // Nothing further is saved: every committed database change is already on disk.
@@ -177,7 +183,6 @@ frmMain::frmMain(QWidget *parent)
     styleControls();
     setInitialStates();
     connectControls();
-    connectMenus();
     bindPartners();
     new PaintThrottle(this, UpdateThrottle::pictureIntervalMs);
     buildStatusLine();
@@ -238,6 +243,8 @@ void frmMain::buildMenus()
             entry->setCheckable(true);
             entry->setChecked(true);
         }
+        this->*spec.member = entry;
+        connect(entry, &QAction::triggered, this, spec.handler);
     }
 }
 
@@ -283,29 +290,6 @@ void frmMain::findControls()
     Command1 = control<QToolButton>(client, "Command1");
     cmdCheck = control<QToolButton>(client, "cmdCheck");
     Command2 = control<QToolButton>(client, "Command2");
-
-    mnuGotoUrl = action(this, "mnuGotoUrl");
-    mnuCheck = action(this, "mnuCheck");
-    mnuExit = action(this, "mnuExit");
-    mnuUndo = action(this, "mnuUndo");
-    mnuCut = action(this, "mnuCut");
-    mnuCopy = action(this, "mnuCopy");
-    mnuPaste = action(this, "mnuPaste");
-    mnuEditDatabase = action(this, "mnuEditDatabase");
-    mnusend = action(this, "mnusend");
-    mnuCustomize = action(this, "mnuCustomize");
-    mnuViewReport = action(this, "mnuViewReport");
-    mnuViewLog = action(this, "mnuViewLog");
-    mnuDeleteLog = action(this, "mnuDeleteLog");
-    mnuCreateLog = action(this, "mnuCreateLog");
-    mnuunfound = action(this, "mnuunfound");
-    mnuFound = action(this, "mnuFound");
-    mnuMailstatus = action(this, "mnuMailstatus");
-    mnuDatestamp = action(this, "mnuDatestamp");
-    mnuTimestamp = action(this, "mnuTimestamp");
-    mnuoptions = action(this, "mnuoptions");
-    mnuUs = action(this, "mnuUs");
-    mnuHelp = action(this, "mnuHelp");
 }
 
 void frmMain::styleControls()
@@ -389,32 +373,6 @@ void frmMain::connectControls()
     connect(Option5, &QRadioButton::toggled, this, &frmMain::option5Toggled);
     connect(Option6, &QRadioButton::toggled, this, &frmMain::option6Toggled);
     connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
-}
-
-void frmMain::connectMenus()
-{
-    connect(mnuGotoUrl, &QAction::triggered, this, &frmMain::mnuGotoUrlClicked);
-    connect(mnuCheck, &QAction::triggered, this, &frmMain::mnuCheckClicked);
-    connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExitClicked);
-    connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndoClicked);
-    connect(mnuCut, &QAction::triggered, this, &frmMain::mnuCutClicked);
-    connect(mnuCopy, &QAction::triggered, this, &frmMain::mnuCopyClicked);
-    connect(mnuPaste, &QAction::triggered, this, &frmMain::mnuPasteClicked);
-    connect(mnuEditDatabase, &QAction::triggered, this, &frmMain::mnuEditDatabaseClicked);
-    connect(mnusend, &QAction::triggered, this, &frmMain::mnusendClicked);
-    connect(mnuCustomize, &QAction::triggered, this, &frmMain::mnuCustomizeClicked);
-    connect(mnuViewReport, &QAction::triggered, this, &frmMain::mnuViewReportClicked);
-    connect(mnuViewLog, &QAction::triggered, this, &frmMain::mnuViewLogClicked);
-    connect(mnuDeleteLog, &QAction::triggered, this, &frmMain::mnuDeleteLogClicked);
-    connect(mnuCreateLog, &QAction::triggered, this, &frmMain::mnuCreateLogClicked);
-    connect(mnuunfound, &QAction::triggered, this, &frmMain::mnuunfoundClicked);
-    connect(mnuFound, &QAction::triggered, this, &frmMain::mnuFoundClicked);
-    connect(mnuMailstatus, &QAction::triggered, this, &frmMain::mnuMailstatusClicked);
-    connect(mnuDatestamp, &QAction::triggered, this, &frmMain::mnuDatestampClicked);
-    connect(mnuTimestamp, &QAction::triggered, this, &frmMain::mnuTimestampClicked);
-    connect(mnuoptions, &QAction::triggered, this, &frmMain::mnuoptionsClicked);
-    connect(mnuUs, &QAction::triggered, this, &frmMain::mnuUsClicked);
-    connect(mnuHelp, &QAction::triggered, this, &frmMain::mnuHelpClicked);
 }
 
 // Ending: the close box, "Quit the program" and "E&xit" all ask first.

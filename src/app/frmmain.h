@@ -137,6 +137,9 @@ public:
     QTimer *Timer1 = nullptr; // one-second ticks of a fetch, off at start
     Inet *Inet1 = nullptr;    // the HTTP transfer component
 
+    // The menu entries, in menu order. The menu table (frmmain.cpp) makes each one and
+    // connects it to its handler: a new entry is a row there, a member here and a
+    // handler below.
     QAction *mnuGotoUrl = nullptr;
     QAction *mnuCheck = nullptr;
     QAction *mnuExit = nullptr;
@@ -176,7 +179,6 @@ private:
     void styleControls();
     void setInitialStates();
     void connectControls();
-    void connectMenus();
     bool confirmEnd();
     void bindPartners();
     void buildTransfer();
@@ -235,6 +237,7 @@ private:
     void advanceRun(FetchOutcome outcome);
     void endRun(FetchOutcome outcome);
 
+    // The menu entries' handlers, in menu order.
     void mnuGotoUrlClicked();
     void mnuCheckClicked();
     void mnuExitClicked();
@@ -257,6 +260,9 @@ private:
     void mnuoptionsClicked();
     void mnuUsClicked();
     void mnuHelpClicked();
+
+    struct MenuSpec;
+    static const MenuSpec menus[];
 
     bool m_ending = false;
     // Every fetch start takes the next number; a fetch has one outcome, whichever of
