@@ -1,6 +1,6 @@
 #include "base/runstate.h"
 #include "store/linkdatabase.h"
-#include "ui/dialoglayout.h"
+#include "ui/selectalllineedit.h"
 #include "settings/appsettings.h"
 #include "settings/connectionoptionsform.h"
 #include "settings/frmoptions.h"

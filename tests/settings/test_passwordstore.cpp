@@ -1,5 +1,5 @@
 #include "base/appfolder.h"
-#include "ui/dialoglayout.h"
+#include "ui/selectalllineedit.h"
 #include "settings/appsettings.h"
 #include "settings/frmoptions.h"
 #include "settings/passwordstore.h"
