@@ -75,7 +75,7 @@ void frmMain::setRecordCaption()
 {
     if (partners->count() == 0 || !partners->hasCurrent())
         return;
-    Data1->setCaption(QStringLiteral("Record: %1/%2").arg(partners->position() + 1).arg(partners->count()));
+    Data1->setCaption(recordCaption(partners->position() + 1, partners->count()));
 }
 
 // Every change of the current partner: a move past the last partner goes back to it
