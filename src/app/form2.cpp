@@ -1,6 +1,7 @@
 #include "app/form2.h"
 
 #include "ui/formbuilder.h"
+#include "ui/windowtools.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -47,10 +48,7 @@ Form2 *Form2::current()
 
 void Form2::showReport(QWidget *owner)
 {
-    Form2 *report = instance(owner);
-    report->show();
-    report->raise();
-    report->activateWindow();
+    bringForward(instance(owner));
 }
 
 Form2::Form2(QWidget *owner)

@@ -3,6 +3,7 @@
 #include "base/makersite.h"
 #include "ui/dialogseam.h"
 #include "ui/formbuilder.h"
+#include "ui/windowtools.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -85,9 +86,7 @@ om *om::showAbout(QWidget *owner)
         openAbout() = new om(owner);
         openAbout()->setAttribute(Qt::WA_DeleteOnClose);
     }
-    openAbout()->show();
-    openAbout()->raise();
-    openAbout()->activateWindow();
+    bringForward(openAbout());
     return openAbout();
 }
 

@@ -583,9 +583,7 @@ void frmlinks::showModally()
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    show();
-    raise();
-    activateWindow();
+    bringForward(this);
     loop.exec(QEventLoop::DialogExec);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/dialogseam.h"
 #include "ui/formbuilder.h"
 #include "ui/twips.h"
+#include "ui/windowtools.h"
 #include "settings/appsettings.h"
 #include "mail/attachmentrule.h"
 #include "mail/composerhost.h"
@@ -99,9 +100,7 @@ NewMessage *NewMessage::openFromMenu(ComposerHost &host, QWidget *parent)
     if (!composer || composer->m_closing)
         return composer;
     composer->setModal(false);
-    composer->show();
-    composer->raise();
-    composer->activateWindow();
+    bringForward(composer);
     return composer;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/dialogseam.h"
 #include "ui/formbuilder.h"
 #include "ui/selectalllineedit.h"
+#include "ui/windowtools.h"
 #include "settings/appsettings.h"
 #include "settings/mailboxes.h"
 #include "settings/settingsio.h"
@@ -85,11 +86,8 @@ frmOptions *frmOptions::open(QWidget *parent, const std::function<void(frmOption
         dialog = new frmOptions(parent);
         if (onCreated)
             onCreated(dialog);
-        dialog->show();
-        return dialog;
     }
-    dialog->raise();
-    dialog->activateWindow();
+    bringForward(dialog);
     return dialog;
 }
 
