@@ -13,6 +13,7 @@
 #include "ui/twips.h"
 #include "ui/windowtools.h"
 #include "editor/importfile.h"
+#include "editor/partnerimport.h"
 #include "editor/partnersearch.h"
 
 #include <QAction>
@@ -35,7 +36,6 @@ constexpr int windowWidth = 7650; // twips
 constexpr int windowHeight = 6300;
 constexpr int stripHeight = 360;
 constexpr int navigatorHeight = 345;
-constexpr int importBatchRows = 5000; // rows per transaction of an import
 
 using K = ControlKind;
 
@@ -624,50 +624,6 @@ void frmlinks::refresh()
 
 // --- Import -------------------------------------------------------------------------
 
-namespace {
-
-// Imported rows are stored in transactions of many rows, each committed before the next
-// begins and on every way out, so that a row once stored stays stored.
-class ImportTransaction
-{
-public:
-    explicit ImportTransaction(const QString &path)
-        : m_db(LinkDatabase::connection(path))
-    {
-        begin();
-    }
-    ~ImportTransaction() { commit(); }
-    ImportTransaction(const ImportTransaction &) = delete;
-    ImportTransaction &operator=(const ImportTransaction &) = delete;
-
-    void rowStored()
-    {
-        if (++m_rows >= importBatchRows) {
-            commit();
-            begin();
-        }
-    }
-
-private:
-    void begin()
-    {
-        m_rows = 0;
-        m_open = m_db.isOpen() && m_db.transaction();
-    }
-    void commit()
-    {
-        if (m_open && !m_db.commit())
-            m_db.rollback();
-        m_open = false;
-    }
-
-    QSqlDatabase m_db;
-    int m_rows = 0;
-    bool m_open = false;
-};
-
-}
-
 void frmlinks::importTextFile()
 {
     const QString path
@@ -681,40 +637,18 @@ void frmlinks::importTextFile()
 
     CommandScope scope(this);
     const qint64 startRow = datPrimaryRS->currentRowId();
-    bool started = false;
-    bool complete = false;
-    qint64 lastStored = -1;
-    {
-        // The edits of the record the import starts on are stored as a move stores them;
-        // the window then follows the import only at its end, not at each new record.
-        m_binder->storeEdits();
-        const QSignalBlocker quietCursor(datPrimaryRS);
-        ImportTransaction transaction(datPrimaryRS->database());
-        while (true) {
-            if (reader.atEnd()) {
-                complete = true;
-                break;
-            }
-            QString page, email;
-            if (!reader.readLine(page) || !reader.readLine(email))
-                break;
-            started = true;
-            if (!datPrimaryRS->addNew() || !datPrimaryRS->setField(QStringLiteral("Page"), page)
-                || !datPrimaryRS->setField(QStringLiteral("Email"), email) || !datPrimaryRS->update())
-                break;
-            lastStored = datPrimaryRS->lastModified();
-            transaction.rowStored();
-        }
-    }
-    if (started) {
+    // The edits of the record the import starts on are stored as a move stores them;
+    // the window then follows the import only at its end, not at each new record.
+    m_binder->storeEdits();
+    const ImportResult result = importPartners(*datPrimaryRS, reader);
+    if (result.started) {
         // Show the last partner imported, or the record the import started on.
-        datPrimaryRS->cancelUpdate();
         m_addingRecord = false;
-        if (!datPrimaryRS->moveToRow(lastStored >= 0 ? lastStored : startRow)) {
+        if (!datPrimaryRS->moveToRow(result.lastStored >= 0 ? result.lastStored : startRow)) {
             m_binder->refresh();
             reposition();
         }
     }
-    if (complete)
+    if (result.complete)
         notice(this, QStringLiteral("Ready importing links!"), QMessageBox::Information);
 }
