@@ -27,8 +27,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
-#include <QSqlRecord>
 
 namespace {
 
@@ -596,16 +594,12 @@ void frmlinks::search()
     datPrimaryRS->setDatabase(path);
     if (Combo1->currentText().isEmpty())
         Combo1->setEditText(QStringLiteral("Link"));
-    const QSqlDatabase db = LinkDatabase::connection(path);
-    if (!db.isOpen()) {
+    if (!LinkDatabase::connection(path).isOpen()) {
         notice(this, LinkDatabase::openError(path), QMessageBox::Warning);
         return;
     }
-    QStringList columns;
-    const QSqlRecord record = db.record(QStringLiteral("links"));
-    for (int i = 0; i < record.count(); ++i)
-        columns << record.fieldName(i);
-    const QString column = PartnerSearch::column(Combo1->currentText(), columns);
+    const QString column
+        = PartnerSearch::column(Combo1->currentText(), LinkDatabase::columns(path, QStringLiteral("links")));
     if (column.isEmpty()) {
         notice(this, PartnerSearch::unknownFieldMessage(Combo1->currentText()), QMessageBox::Warning);
         return;

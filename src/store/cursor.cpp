@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -112,9 +111,7 @@ bool Cursor::reread()
                 } else {
                     while (q.next())
                         m_rows.append(q.value(0).toLongLong());
-                    const QSqlRecord columns = db.record(m_table);
-                    for (int i = 0; i < columns.count(); ++i)
-                        m_columns << columns.fieldName(i);
+                    m_columns = LinkDatabase::columns(m_database, m_table);
                 }
             }
         }

@@ -210,6 +210,20 @@ private slots:
         QCOMPARE(runState().mailHeader, QStringLiteral("kept"));
         QVERIFY(!QFile::exists(app.databasePath()));
     }
+
+    // The column list both the cursor and the editor's search field choice read.
+    void tableColumns()
+    {
+        AppFixture app;
+        QCOMPARE(LinkDatabase::columns(app.databasePath(), QStringLiteral("links")),
+                 (QStringList{"page", "email", "name", "code", "done", "datechecked"}));
+        QCOMPARE(LinkDatabase::columns(app.databasePath(), QStringLiteral("mail")),
+                 (QStringList{"header", "footer"}));
+        QVERIFY(LinkDatabase::columns(app.databasePath(), QStringLiteral("partners")).isEmpty());
+        AppFixture empty(false);
+        QVERIFY(LinkDatabase::columns(empty.databasePath(), QStringLiteral("links")).isEmpty());
+        QVERIFY(!QFile::exists(empty.databasePath()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCursor)
