@@ -12,6 +12,7 @@
 #include "appfixture.h"
 #include "localhttpserver.h"
 #include "scripteddialogs.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,7 +100,7 @@ template<typename T> T *openWindow()
 
 // The main window's own commands, driven through its buttons and menus over a scratch
 // application folder.
-class TestCommands : public QObject
+class TestCommands : public WindowTest
 {
     Q_OBJECT
 
@@ -126,11 +127,11 @@ class TestCommands : public QObject
 private slots:
     void init()
     {
+        WindowTest::init();
         m_app = std::make_unique<AppFixture>();
         m_app->addPartners(2);
         m_app->writeFile(QStringLiteral("quillox.ini"), settingsAtStart);
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        frmMain::endProcess = [] {};
         // No test reaches the maker's site: nothing listens here.
         frmMain::connectAddress
             = QStringLiteral("http://127.0.0.1:%1/online.txt").arg(LocalHttpServer::refusedPort());
@@ -152,9 +153,8 @@ private slots:
         qDeleteAll(others);
         m_window.reset();
         m_dialogs.reset();
+        WindowTest::cleanup();
         m_app.reset();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
     }
 
     // --- "View file in external browser" ---

@@ -15,6 +15,7 @@
 #include "app/om.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
+#include "windowtest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -310,7 +311,7 @@ QWidget *clientOf(QWidget *window)
 
 Q_DECLARE_METATYPE(QList<Stack>)
 
-class TestWindowPlaces : public QObject
+class TestWindowPlaces : public WindowTest
 {
     Q_OBJECT
 
@@ -352,6 +353,7 @@ class TestWindowPlaces : public QObject
 private slots:
     void init()
     {
+        WindowTest::init();
         m_app = std::make_unique<AppFixture>();
         m_app->addPartners(3);
         runState().databasePath = m_app->databasePath();
@@ -368,9 +370,8 @@ private slots:
         m_main.reset(); // takes the dialogs it owns with it
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_dialogs.reset();
-        LinkDatabase::closeAll();
+        WindowTest::cleanup();
         m_app.reset();
-        setNormalPointer();
     }
 
     void placesHold_data()

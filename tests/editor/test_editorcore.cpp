@@ -5,6 +5,7 @@
 #include "editor/partnerimport.h"
 #include "editor/partnersearch.h"
 #include "appfixture.h"
+#include "quilloxtest.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -13,7 +14,7 @@
 
 // The widget-free parts of the partner editor: the wildcard matcher, the search field
 // choice, the import file reader and the import.
-class TestEditorCore : public QObject
+class TestEditorCore : public QuilloxTest
 {
     Q_OBJECT
 
@@ -34,8 +35,6 @@ class TestEditorCore : public QObject
     }
 
 private slots:
-    void cleanup() { LinkDatabase::closeAll(); }
-
     void patternMatches_data()
     {
         QTest::addColumn<QString>("pattern");

@@ -21,6 +21,7 @@
 #include "smtpcheck.h"
 #include "smtptestserver.h"
 #include "startedwindow.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,20 +113,11 @@ void addThreePartners(const AppFixture &app)
 
 }
 
-class TestHostileInput : public QObject
+class TestHostileInput : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        frmMain::endProcess = [] {};
-    }
-    void cleanup()
-    {
-        LinkDatabase::closeAll();
-        setClock({});
-    }
 
     // Settings files: a file that can be read starts the program with its values;
     // one that cannot shows the first-run dialog, after which the program runs.

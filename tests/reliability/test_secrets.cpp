@@ -12,6 +12,7 @@
 #include "scripteddialogs.h"
 #include "smtptestserver.h"
 #include "startedwindow.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,16 +46,11 @@ bool holdsASecret(const QByteArray &bytes)
 
 }
 
-class TestSecrets : public QObject
+class TestSecrets : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        frmMain::endProcess = [] {};
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     // Runs the session in a process of its own, with every debug category on, and
     // looks through all it printed.

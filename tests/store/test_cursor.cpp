@@ -3,13 +3,14 @@
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
 #include "appfixture.h"
+#include "quilloxtest.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 // The cursor over a real links.mdb: selection, moves, changes and failures.
-class TestCursor : public QObject
+class TestCursor : public QuilloxTest
 {
     Q_OBJECT
 
@@ -24,8 +25,6 @@ class TestCursor : public QObject
     }
 
 private slots:
-    void cleanup() { LinkDatabase::closeAll(); }
-
     void movesThroughTheSelection()
     {
         AppFixture app;
