@@ -299,7 +299,7 @@ void frmlinks::fitStatusRow()
 // ends where it was drawn to end.
 void frmlinks::fitDateBox()
 {
-    auto *dateLabel = qobject_cast<QLabel *>(control<QWidget>(Frame1, "dateLabel"));
+    auto *dateLabel = control<QLabel>(Frame1, "dateLabel");
     dateLabel->resize(qMax(dateLabel->width(), dateLabel->sizeHint().width()), dateLabel->height());
     const int right = Text1->geometry().right() + 1;
     const int left = qMax(Text1->x(), dateLabel->geometry().right() + 4);

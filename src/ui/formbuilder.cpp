@@ -111,8 +111,6 @@ QWidget *newControl(const ControlSpec &spec, QWidget *parent)
         return new QGroupBox(caption, parent);
     case ControlKind::BorderPanel:
         return newFrame(parent, QFrame::StyledPanel, false);
-    case ControlKind::Panel:
-        return new QWidget(parent);
     case ControlKind::TabControl:
         return new QTabWidget(parent);
     case ControlKind::TabPage:

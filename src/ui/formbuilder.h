@@ -16,7 +16,6 @@
 enum class ControlKind {
     Frame,         // QGroupBox with the caption as its title
     BorderPanel,   // QFrame with a panel border and no caption
-    Panel,         // plain QWidget holding other rows (a button strip)
     TabControl,    // QTabWidget
     TabPage,       // a page of the tab control the row names; the tab control places it
     Label,         // QLabel showing the caption as plain text
