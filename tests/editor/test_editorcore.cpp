@@ -29,6 +29,14 @@ class TestEditorCore : public QuilloxTest
         return out;
     }
 
+    // The cursor over the fixture's links.mdb with that record source, read.
+    static bool readLinks(Cursor &cursor, const AppFixture &app, const QString &query)
+    {
+        cursor.setDatabase(app.databasePath());
+        cursor.setQuery(query);
+        return cursor.reread();
+    }
+
     static qint64 lastRowId(const AppFixture &app)
     {
         return app.rows("select max(rowid) as id from links").value(0).value("id").toLongLong();
@@ -246,9 +254,7 @@ private slots:
         ImportFileReader reader(app.path("import.txt"));
         // Through a search that selects none of them: the partners go into the table.
         Cursor cursor;
-        cursor.setDatabase(app.databasePath());
-        cursor.setQuery(QStringLiteral("Select * from [links] where [done] = 'P'"));
-        QVERIFY(cursor.reread());
+        QVERIFY(readLinks(cursor, app, QStringLiteral("Select * from [links] where [done] = 'P'")));
         QSignalSpy moved(&cursor, &Cursor::moved);
 
         const ImportResult result = ::importPartners(cursor, reader);
@@ -274,9 +280,7 @@ private slots:
         app.writeFile("import.txt", "p1\r\ne1\r\nbad\r\ne2\r\np3\r\ne3\r\n");
         ImportFileReader reader(app.path("import.txt"));
         Cursor cursor;
-        cursor.setDatabase(app.databasePath());
-        cursor.setQuery(QStringLiteral("Select * from [links]"));
-        QVERIFY(cursor.reread());
+        QVERIFY(readLinks(cursor, app, QStringLiteral("Select * from [links]")));
         QSignalSpy failures(&cursor, &Cursor::dataError);
 
         const ImportResult result = ::importPartners(cursor, reader);
