@@ -48,7 +48,7 @@ void fillMainWindow(frmMain &window)
     window.text3->setText(QStringLiteral("http://www.partner.example/links.html"));
     window.text4->setText(QStringLiteral("webmaster@partner.example"));
     window.text5->setText(QStringLiteral("Pat Partner"));
-    window.Data1->setCaption(QStringLiteral("Record: 3/12"));
+    window.Data1->setCaption(recordCaption(3, 12));
     window.rtf->setText(QStringLiteral("Database updated...."));
     window.Check3->setChecked(true);
     window.ProgressBar1->setValue(40);

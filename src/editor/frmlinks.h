@@ -91,12 +91,13 @@ protected:
 private:
     explicit frmlinks(QWidget *parent = nullptr);
 
-    void buildBoxes(QWidget *area);
-    void buildStatusGroup(QWidget *area);
-    void buildSearchGroup(QWidget *area);
+    void findControls();
+    void bindBoxes();
+    void fitCheck1();
+    void fitStatusRow();
+    void fitDateBox();
     void buildButtons(QWidget *area);
     void buildMenus();
-    void placeBottomStrip();
 
     void load();
     void reposition();

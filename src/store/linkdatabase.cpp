@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 
 #include <cstdlib>
@@ -164,6 +165,18 @@ QSqlDatabase connection(const QString &path)
     }
     errors().insert(name, why);
     return db;
+}
+
+QStringList columns(const QString &path, const QString &table)
+{
+    const QSqlDatabase db = connection(path);
+    if (!db.isOpen())
+        return {};
+    const QSqlRecord record = db.record(table);
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
 }
 
 QString openError(const QString &path)
