@@ -14,7 +14,6 @@
 #include "settings/appsettings.h"
 #include "log/checklog.h"
 #include "app/eventpause.h"
-#include "app/form2.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -151,7 +150,7 @@ void frmMain::fetchPage(bool startedByUser)
     startTimer1();
     ++m_fetchNumber;
     m_awaitingOutcome = true;
-    Inet1->setURL(address);
+    Inet1->setUrl(address);
     Inet1->Execute(address, fetchOperationText(address));
 
     // The page of the request just started arrives with state 12; asking for it here
@@ -274,7 +273,7 @@ void frmMain::inetStateChanged(int state)
 
 void frmMain::requestFailed()
 {
-    setStatusText(QString::number(Inet1->ResponseCode()) + QStringLiteral(" ; ") + Inet1->ResponseInfo());
+    setStatusText(QString::number(Inet1->responseCode()) + QStringLiteral(" ; ") + Inet1->responseInfo());
     recordUnreachable();
     scheduleAdvance(FetchOutcome::Failed);
 }
@@ -381,16 +380,13 @@ void frmMain::writeLogEntry()
 {
     RunState &run = runState();
     if (run.loggingEnabled == 1)
-        writeCheckLogFor(run, appSettings(), text3->text(), text4->text(),
-                         [this](const QString &text) { setStatusText(text); });
+        writeCheckLogAndClearEvents(run, appSettings(), text3->text(), text4->text(),
+                                    [this](const QString &text) { setStatusText(text); });
     else
         clearPendingLogEvents(run);
 }
 
 void frmMain::addReportRow(bool ticked)
 {
-    Form2 *report = Form2::instance(this);
-    const int row = report->addRow(text3->text());
-    if (ticked)
-        report->tickRow(row);
+    addReportRow(text3->text(), ticked);
 }

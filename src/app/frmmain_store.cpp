@@ -8,6 +8,7 @@
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
+#include "store/partnermark.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/fieldbinder.h"
@@ -43,7 +44,7 @@ void frmMain::bindPartners()
     connect(partnerFields, &FieldBinder::storeFailed, this, [this](const QString &reason) {
         notice(this, QStringLiteral("Data error event hit err:") + reason, QMessageBox::Warning);
     });
-    Form1::composeMail = [this](QWidget *prompt) { NewMessage::openModal(*this, prompt); };
+    Form1::composeMail = [this](QWidget *prompt) { return NewMessage::openModal(*this, prompt); };
 }
 
 bool frmMain::startup()
@@ -75,7 +76,7 @@ void frmMain::setRecordCaption()
 {
     if (partners->count() == 0 || !partners->hasCurrent())
         return;
-    Data1->setCaption(QStringLiteral("Record: %1/%2").arg(partners->position() + 1).arg(partners->count()));
+    Data1->setCaption(recordCaption(partners->position() + 1, partners->count()));
 }
 
 // Every change of the current partner: a move past the last partner goes back to it
@@ -114,8 +115,8 @@ bool frmMain::markPartner(const QString &done, const QString &separator)
 {
     const QDateTime when = now();
     QString error;
-    const bool ok = markPartner(partners->currentRowId(), done,
-                                checkDateText(when) + separator + checkTimeText(when), &error);
+    const bool ok = cursorMarker(*partners)(partners->currentRowId(), done,
+                                            checkDateText(when) + separator + checkTimeText(when), &error);
     setStatusText(ok ? QStringLiteral("Database updated....") : error);
     return ok;
 }
@@ -135,14 +136,9 @@ qint64 frmMain::partnerRow() const
     return partners->currentRowId();
 }
 
-bool frmMain::markPartner(qint64 row, const QString &done, const QString &datechecked, QString *error)
+PartnerMarker frmMain::partnerMarker()
 {
-    const bool ok = partners->updateRow(
-        row, {{QStringLiteral("done"), done}, {QStringLiteral("datechecked"), datechecked}});
-    if (!ok && error)
-        *error
-            = partners->lastError().isEmpty() ? QStringLiteral("No current record.") : partners->lastError();
-    return ok;
+    return cursorMarker(*partners);
 }
 
 void frmMain::setStatus(const QString &text)
@@ -150,10 +146,8 @@ void frmMain::setStatus(const QString &text)
     setStatusText(text);
 }
 
-void frmMain::composerClosed()
-{
-    // The prompt that opened the composer closes once its Yes handler returns.
-}
+// Nothing to do: the prompt that opened the composer closes once its Yes handler returns.
+void frmMain::composerClosed() { }
 
 void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
 {
@@ -168,6 +162,24 @@ void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
     text4->setText(texts.email);
     text5->setText(texts.name);
     Text2->setExactText(texts.code);
+}
+
+bool frmMain::runInProgress() const
+{
+    return fetchInProgress();
+}
+
+void frmMain::showPartner(qint64 row)
+{
+    if (!partners->contains(row)) {
+        partners->setQuery(QString::fromLatin1(Queries::allLinks));
+        partners->reread();
+    }
+    if (partners->moveToRow(row))
+        setRecordCaption();
+    else
+        setStatusText(QStringLiteral("The partner is no longer in the database."));
+    bringForward(this);
 }
 
 void frmMain::requeryPartners()

@@ -8,6 +8,7 @@
 #include "appfixture.h"
 #include "checkingwindow.h"
 #include "localhttpserver.h"
+#include "windowtest.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -62,7 +63,7 @@ QString partnerDone(const AppFixture &app)
 }
 
 // The page fetch of the real main window against real HTTP servers on 127.0.0.1.
-class TestPageFetch : public QObject
+class TestPageFetch : public WindowTest
 {
     Q_OBJECT
 
@@ -76,12 +77,6 @@ class TestPageFetch : public QObject
 
 private slots:
     void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
-    void init()
-    {
-        resetRunState();
-        resetAppSettings();
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     void completedFetch_data()
     {
@@ -272,7 +267,7 @@ private slots:
         w.gotoUrl();
         QCOMPARE(appSettings().connectionTimeout, qint16(1000));
         QCOMPARE(w->ProgressBar1->maximum(), 1000);
-        QCOMPARE(w->Inet1->RequestTimeout(), 1000);
+        QCOMPARE(w->Inet1->requestTimeout(), 1000);
         QVERIFY(w.waitForFetch());
         QCOMPARE(w->text1->exactText(), pageText);
     }
