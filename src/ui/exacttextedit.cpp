@@ -108,10 +108,11 @@ void ExactTextEdit::showInReadingView()
     m_view->setAccessibleName(accessibleName());
     m_view->setText(m_exact);
     m_view->setGeometry(contentsRect());
-    m_view->show();
-    m_view->raise();
+    // Showing the view lets its events run: it must be the one showing the text by then.
     m_reading = true;
     setFocusProxy(m_view);
+    m_view->show();
+    m_view->raise();
     if (focused)
         m_view->setFocus();
 }

@@ -146,6 +146,24 @@ private slots:
         QVERIFY(box.hasFocus());
     }
 
+    // A run puts page after page into the box faster than it shows them: the page and
+    // its selection wait, and come up together when the box is looked at.
+    void waitingPageAndSelectionComeUpTogether()
+    {
+        PageBox page;
+        ExactTextEdit &box = page.box;
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.clearFocus();                                    // the focus is on another control
+        box.setExactText(QStringLiteral("the page before")); // shown at once
+        const QString text = hugePage();
+        box.setExactText(text); // waits: a page was just shown
+        box.selectExact(int(text.indexOf(QLatin1String("<a>CODE</a>"))), 11);
+        box.setFocus(); // the check gives the box the focus
+        QVERIFY(box.inReadingView());
+        QCOMPARE(box.selectedExactText(), QStringLiteral("<a>CODE</a>"));
+        QVERIFY(box.hasFocus());
+    }
+
     // The first change the user makes puts the text into the box, where the change is
     // made at the caret and selection the reading view had; the text searched from
     // then on is the box's, as for any edited page.
