@@ -336,7 +336,7 @@ bool ExactTextEdit::actsOnShownText(QEvent::Type type)
 }
 
 // Of those, the ones that change the text when they reach the box itself while the
-// reading view shows it (sent to the box by a program: the user acts on the view).
+// reading view covers it: only a program sends them there, the user acts on the view.
 bool ExactTextEdit::changesShownText(QEvent::Type type)
 {
     return actsOnShownText(type) && type != QEvent::FocusIn && type != QEvent::Show
@@ -345,19 +345,19 @@ bool ExactTextEdit::changesShownText(QEvent::Type type)
 
 bool ExactTextEdit::event(QEvent *event)
 {
-    if (actsOnShownText(event->type()))
+    const QEvent::Type type = event->type();
+    if (actsOnShownText(type))
         showPending();
-    if (m_reading) {
-        const QEvent::Type type = event->type();
-        const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease
-            || type == QEvent::ShortcutOverride || type == QEvent::InputMethod;
-        // The keys the reading view has let go (Escape, the function keys) are the
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease
+        || type == QEvent::ShortcutOverride || type == QEvent::InputMethod;
+    if (m_reading && key) {
+        // The keys the focused reading view lets go (Escape, the function keys) are the
         // window's, as they would be in the text box.
-        if (key && m_view->hasFocus()) {
+        if (m_view->hasFocus()) {
             event->ignore();
             return false;
         }
-        if (key && changesShownText(type))
+        if (changesShownText(type))
             leaveReadingView();
     }
     return QPlainTextEdit::event(event);
