@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class BusyPointer;
+class PacedHourglass;
 class CheckStep;
 class Cursor;
 class ExactTextEdit;
@@ -283,7 +283,7 @@ private:
     quint64 m_fetchNumber = 0;
     QList<qint64> m_rowsAhead; // partners whose pages were last handed to fetchAhead()
     bool m_awaitingOutcome = false;
-    BusyPointer *m_pointer = nullptr;
+    PacedHourglass *m_hourglass = nullptr;
     bool m_busyIconShown = true;
     UpdateThrottle *m_busyIconDisplay = nullptr;
     // The status line's latest text. While texts follow each other faster than the eye

@@ -7,9 +7,9 @@
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
 #include "store/cursor.h"
-#include "ui/busypointer.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
+#include "ui/pacedhourglass.h"
 #include "ui/updatethrottle.h"
 #include "settings/appsettings.h"
 #include "log/checklog.h"
@@ -39,7 +39,7 @@ void frmMain::buildTransfer()
 
 void frmMain::buildBusyIndicators()
 {
-    m_pointer = new BusyPointer(this);
+    m_hourglass = new PacedHourglass(this);
     m_busyIconDisplay = new UpdateThrottle(
         UpdateThrottle::pictureIntervalMs, [this] { Image1[1]->setVisible(m_busyIconShown); }, this);
 }
@@ -78,12 +78,12 @@ void frmMain::setStatusText(const QString &text)
 // The mouse pointer of the fetch and the check; at most one hourglass of our own.
 void frmMain::showHourglass()
 {
-    m_pointer->show();
+    m_hourglass->show();
 }
 
 void frmMain::showArrow()
 {
-    m_pointer->hide();
+    m_hourglass->hide();
 }
 
 // The busy icon of a page being received, shown at the pace the window repaints: a

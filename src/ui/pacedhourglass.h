@@ -8,13 +8,13 @@
 // comes back once no hourglass was asked for during a picture interval. A run fetches
 // page after page, and changing the pointer twice a page is two round trips to the
 // display server each time, for a change the eye cannot see.
-class BusyPointer final : public QObject
+class PacedHourglass final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit BusyPointer(QObject *parent = nullptr);
-    ~BusyPointer() override;
+    explicit PacedHourglass(QObject *parent = nullptr);
+    ~PacedHourglass() override;
 
     void show(); // the hourglass, now
     void hide(); // the arrow, soon

@@ -1,24 +1,24 @@
-#include "ui/busypointer.h"
+#include "ui/pacedhourglass.h"
 
 #include "ui/updatethrottle.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
-BusyPointer::BusyPointer(QObject *parent)
+PacedHourglass::PacedHourglass(QObject *parent)
     : QObject(parent)
 {
     m_release.setSingleShot(true);
-    connect(&m_release, &QTimer::timeout, this, &BusyPointer::release);
+    connect(&m_release, &QTimer::timeout, this, &PacedHourglass::release);
 }
 
-BusyPointer::~BusyPointer()
+PacedHourglass::~PacedHourglass()
 {
     if (m_shown)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void BusyPointer::show()
+void PacedHourglass::show()
 {
     m_wanted = true;
     if (m_shown)
@@ -29,7 +29,7 @@ void BusyPointer::show()
 
 // The timer is not restarted for every page of a run: it looks, when it runs out, at
 // when the hourglass was last let go.
-void BusyPointer::hide()
+void PacedHourglass::hide()
 {
     m_wanted = false;
     m_sinceLetGo.start();
@@ -37,7 +37,7 @@ void BusyPointer::hide()
         m_release.start(UpdateThrottle::pictureIntervalMs);
 }
 
-void BusyPointer::release()
+void PacedHourglass::release()
 {
     if (m_wanted || !m_shown)
         return;

@@ -1,4 +1,4 @@
-#include "ui/busypointer.h"
+#include "ui/pacedhourglass.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -23,14 +23,14 @@ int pointersStacked()
 
 // The hourglass shows at once and stays through a run of fetches; the arrow comes back
 // once no fetch wanted the hourglass for a moment.
-class TestBusyPointer : public QObject
+class TestPacedHourglass : public QObject
 {
     Q_OBJECT
 
 private slots:
     void hourglassThroughARun()
     {
-        BusyPointer pointer;
+        PacedHourglass pointer;
         for (int page = 0; page < 100; ++page) {
             pointer.show();
             QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -42,7 +42,7 @@ private slots:
 
     void hourglassWantedStays()
     {
-        BusyPointer pointer;
+        PacedHourglass pointer;
         pointer.show();
         pointer.hide();
         pointer.show(); // the next page of a run, before the arrow came back
@@ -55,12 +55,12 @@ private slots:
     void arrowBackWhenTheWindowGoes()
     {
         {
-            BusyPointer pointer;
+            PacedHourglass pointer;
             pointer.show();
         }
         QCOMPARE(pointersStacked(), 0);
     }
 };
 
-QTEST_MAIN(TestBusyPointer)
-#include "test_busypointer.moc"
+QTEST_MAIN(TestPacedHourglass)
+#include "test_pacedhourglass.moc"
