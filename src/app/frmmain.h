@@ -8,12 +8,12 @@
 
 #include <functional>
 
-class PacedHourglass;
 class CheckStep;
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
 class Inet;
+class PacedHourglass;
 class QAction;
 class QButtonGroup;
 class QCheckBox;

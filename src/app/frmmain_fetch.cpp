@@ -305,9 +305,7 @@ void frmMain::requestCompleted()
     fetchNextPagesAhead();
     showBusyIcon(true);
     setStatusText(QStringLiteral("Downloading......"));
-    QString page;
-    // A page of megabytes grown chunk by chunk would be copied over and over.
-    page.reserve(Inet1->pageLength());
+    qsizetype received = 0;
     QString chunk = Inet1->GetChunk(chunkSize);
     letEventsRun();
     while (!chunk.isEmpty()) {
@@ -315,7 +313,7 @@ void frmMain::requestCompleted()
             return;
         showBusyIcon(true);
         setStatusText(QStringLiteral("Downloading......"));
-        page += chunk;
+        received += chunk.size();
         letEventsRun();
         if (!alive)
             return;
@@ -328,6 +326,10 @@ void frmMain::requestCompleted()
     }
     if (!alive || fetch != m_fetchNumber)
         return;
+    // The chunks, one after the other, are the completed page: it is taken whole, shared
+    // rather than copied again, since a copy of a page of megabytes costs more than
+    // checking it.
+    const QString page = Inet1->completedPage().left(received);
 
     showBusyIcon(false);
     text1->setExactText(page);

@@ -196,8 +196,6 @@ void Cursor::loadCurrent() const
         readRow(rowSql(QStringLiteral("*")), id, &m_currentValues);
 }
 
-// Reads the first row of a one-row query by row identity into values, a value per
-// column as Qt's driver gives it (text, integer, real, bytes, or null).
 // The statement that reads columns of one row of the table, made once: a run reads a
 // row for every partner it passes.
 const QString &Cursor::rowSql(const QString &columns) const
@@ -209,6 +207,8 @@ const QString &Cursor::rowSql(const QString &columns) const
     return found.value();
 }
 
+// Reads the first row of a one-row query by row identity into values, a value per
+// column as Qt's driver gives it (text, integer, real, bytes, or null).
 bool Cursor::readRow(const QString &sql, qint64 rowId, QVariantList *values) const
 {
     sqlite3_stmt *read = LinkDatabase::preparedRead(m_database, sql);
