@@ -85,7 +85,8 @@ private:
         int end = 0;
     };
     std::optional<Selection> m_pendingSelection;
-    UpdateThrottle *m_display;
     LongTextView *m_view = nullptr; // made for the first long text
     bool m_reading = false;
+    // Made last: making it sends the box an event, which reads the members above.
+    UpdateThrottle *m_display;
 };
