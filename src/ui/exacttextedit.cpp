@@ -253,6 +253,15 @@ QString ExactTextEdit::selectedExactText() const
     return exact.mid(from, exactPosition(exact, cursor.selectionEnd()) - from);
 }
 
+// A page copied from the box is the page's own text, its line breaks as received, as
+// the reading view copies it too.
+QMimeData *ExactTextEdit::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(selectedExactText());
+    return data;
+}
+
 QString ExactTextEdit::toPlainText() const
 {
     showPending();

@@ -34,7 +34,8 @@ public:
     int displayPosition(int exactPosition) const;
     // Selects length characters of exactText() starting at exactPosition.
     void selectExact(int exactPosition, int length);
-    // The selected text, exactly as in exactText().
+    // The selected text, exactly as in exactText(); it is also what copying and
+    // dragging the selection give.
     QString selectedExactText() const;
     // The box's text, cursor and cursor moves, with a text and selection given above
     // shown first. The cursor and its moves need the text in the box itself.
@@ -57,6 +58,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void doSetTextCursor(const QTextCursor &cursor) override;
     void resizeEvent(QResizeEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     static bool actsOnShownText(QEvent::Type type);

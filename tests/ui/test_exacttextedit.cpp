@@ -204,20 +204,35 @@ private slots:
         QCOMPARE(box.exactText(), edited);
     }
 
-    // Copying from the reading view gives the text as it came, CR LF and lone LF alike.
-    void copyFromTheReadingViewGivesTheRawText()
+    // Copying gives the text as it came, CR LF and lone LF alike, from the box and from
+    // the reading view; after an edit, the text the check would search.
+    void copyGivesTheTextAsItCame_data()
     {
+        QTest::addColumn<bool>("longPage");
+        QTest::newRow("in the box") << false;
+        QTest::newRow("in the reading view") << true;
+    }
+    void copyGivesTheTextAsItCame()
+    {
+        QFETCH(bool, longPage);
         PageBox page;
         ExactTextEdit &box = page.box;
         QVERIFY(QTest::qWaitForWindowActive(&box));
-        const QString text = hugePage();
+        const QString text = longPage ? hugePage() : QStringLiteral("<html>\r\n<body>\n<div>item</div>");
         box.setExactText(text);
         box.selectExact(0, 16);
         box.setFocus();
-        QTRY_VERIFY(box.inReadingView());
+        QTRY_COMPARE(box.inReadingView(), longPage);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("<html>\r\n<body>\n<"));
-        QVERIFY(box.inReadingView());
+        QCOMPARE(box.inReadingView(), longPage);
+
+        box.selectExact(int(text.size()) - 6, 6); // "</div>", or "</body>"'s last six
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), box.exactText());
+        QVERIFY(box.exactText().startsWith(QLatin1String("<html>\r\n<body>\r\n<")));
     }
 
     // Whoever asks for the box's own cursor gets the text in the box, with the
