@@ -61,7 +61,7 @@ void frmMain::codeFound(CheckStep &step)
     text1->selectExact(int(result.position), int(result.length));
     setStatusText(QStringLiteral("Found code..."));
     setStatusText(step.recordFound() ? QStringLiteral("Database updated....") : result.markError);
-    addReportRow(result.input.pageAddress, true);
+    addCheckedRow(result, QStringLiteral("Code found on the page"));
     step.finish([this](const QString &text) { setStatusText(text); });
 }
 
@@ -87,7 +87,10 @@ void frmMain::codeMissing(CheckStep &step)
         break;
     }
     }
-    addReportRow(step.result().input.pageAddress, false);
+    addCheckedRow(step.result(),
+                  step.result().mailDelivered
+                      ? QStringLiteral("Code not found on the page: notification sent")
+                      : QStringLiteral("Code not found on the page: no notification sent"));
     step.finish([this](const QString &text) { setStatusText(text); });
     showArrow();
     setStatusText(QString());
@@ -119,10 +122,18 @@ void frmMain::sendAutomatically(CheckStep &step)
     letEventsRun();
 }
 
-void frmMain::addReportRow(const QString &page, bool ticked)
+// The row of a checked page: ticked for a found code, and marked where the verdict
+// itself may mislead (an empty code passes every page).
+void frmMain::addCheckedRow(const CheckResult &result, const QString &verdict)
 {
-    Form2 *report = Form2::instance(this);
-    const int row = report->addRow(page);
-    if (ticked)
-        report->tickRow(row);
+    ReportRow row{result.input.pageAddress, verdict};
+    for (const QString &word : result.words())
+        row.warnings << checkWordText(word);
+    row.ticked = result.found;
+    addReportRow(std::move(row));
+}
+
+int frmMain::addReportRow(ReportRow row)
+{
+    return Form2::instance(this)->addRow(std::move(row));
 }

@@ -12,6 +12,18 @@ QString checkedStamp(const QDateTime &when)
     return checkDateText(when) + QStringLiteral(" ; ") + checkTimeText(when);
 }
 
+QStringList CheckResult::words() const
+{
+    if (code.isEmpty())
+        return {QString::fromLatin1(noCodeWord)};
+    return {};
+}
+
+QString checkWordText(const QString &word)
+{
+    return word == QLatin1String(noCodeWord) ? QString::fromLatin1(noCodeText) : word;
+}
+
 CheckStep::CheckStep(CheckInput input, RunState &run, const AppSettings &settings, PartnerMarker marker)
     : m_run(run)
     , m_settings(settings)

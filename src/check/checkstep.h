@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -57,7 +58,14 @@ struct CheckResult
     MailPath mailPath = MailPath::None;
     bool mailDelivered = false; // a notification for this check was accepted by the server
     bool logWritten = false;    // the whole log entry is in the file
+
+    // What the verdict itself warns of, as words the check history keeps ahead of any
+    // other: noCodeWord when the code is empty, as every page passes then.
+    QStringList words() const;
 };
+
+// The sentence the check report shows for a word of words().
+QString checkWordText(const QString &word);
 
 // The datechecked text of a check: "03-14-2001 ; 10:22:05".
 QString checkedStamp(const QDateTime &when);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -93,6 +94,28 @@ void RecordNavigator::resizeEvent(QResizeEvent *event)
     m_caption->setGeometry(2 * buttonWidth, 0, qMax(0, width() - 4 * buttonWidth), h);
     m_next->setGeometry(width() - 2 * buttonWidth, 0, buttonWidth, h);
     m_last->setGeometry(width() - buttonWidth, 0, buttonWidth, h);
+}
+
+void RecordNavigator::takeKeys(QWidget *scope)
+{
+    const struct
+    {
+        QToolButton *button;
+        QKeyCombination key;
+    } keys[] = {
+        {m_first, Qt::CTRL | Qt::Key_Home},
+        {m_previous, Qt::CTRL | Qt::Key_PageUp},
+        {m_next, Qt::CTRL | Qt::Key_PageDown},
+        {m_last, Qt::CTRL | Qt::Key_End},
+    };
+    for (const auto &k : keys) {
+        const QKeySequence sequence(k.key);
+        auto *shortcut = new QShortcut(sequence, scope);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, k.button, &QToolButton::click);
+        k.button->setToolTip(QStringLiteral("%1 (%2)").arg(k.button->accessibleName(),
+                                                           sequence.toString(QKeySequence::NativeText)));
+    }
 }
 
 void RecordNavigator::setCursor(Cursor *cursor)

@@ -659,7 +659,14 @@ private slots:
         QTest::newRow("trailing blank line")
             << QByteArray("p1\r\ne1\r\np2\r\ne2\r\n\r\n") << QStringList{"p1|e1", "p2|e2"} << false;
         QTest::newRow("empty file") << QByteArray() << QStringList{} << true;
-        QTest::newRow("lf only") << QByteArray("p1\ne1\np2\ne2\n") << QStringList{} << false;
+        // Windows, Linux and old Mac line ends give the same partners.
+        QTest::newRow("lf only") << QByteArray("p1\ne1\np2\ne2\n") << QStringList{"p1|e1", "p2|e2"} << true;
+        QTest::newRow("cr only, four lines")
+            << QByteArray("p1\re1\rp2\re2\r") << QStringList{"p1|e1", "p2|e2"} << true;
+        QTest::newRow("lf only, no final line end")
+            << QByteArray("p1\ne1\np2\ne2") << QStringList{"p1|e1", "p2|e2"} << true;
+        QTest::newRow("lf only, five lines")
+            << QByteArray("p1\ne1\np2\ne2\np3\n") << QStringList{"p1|e1", "p2|e2"} << false;
         QTest::newRow("blank line in the middle")
             << QByteArray("p1\r\n\r\np2\r\ne2\r\n") << QStringList{"p1|", "p2|e2"} << true;
         QTest::newRow("partner already there")
@@ -692,8 +699,11 @@ private slots:
         QCOMPARE(dialogs.messages(), ready ? QStringList{"Ready importing links!"} : QStringList{});
         if (ready && !added.isEmpty())
             QCOMPARE(dialogs.asked.last().icon, QMessageBox::Information);
+        // The editor stands on the first partner imported, whose code is still to fill in.
         QCOMPARE(w->navigator->caption(),
-                 QStringLiteral("Record: %1/%2").arg(added.isEmpty() ? 1 : rows.size()).arg(rows.size()));
+                 QStringLiteral("Record: %1/%2").arg(added.isEmpty() ? 1 : 2).arg(rows.size()));
+        QCOMPARE(w->lineField(0)->text(),
+                 added.isEmpty() ? QStringLiteral("a") : added.first().section('|', 0, 0));
         QVERIFY(w->Option1->isChecked());
     }
 
