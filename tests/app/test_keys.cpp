@@ -5,6 +5,7 @@
 #include "settings/appsettings.h"
 #include "editor/frmlinks.h"
 #include "editor/frmmail.h"
+#include "mail/newmessage.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum Window { MainWindow, PartnerEditor, TemplateEditor };
+enum Window { MainWindow, PartnerEditor, TemplateEditor, Composer };
 
 const QString partnerCode = QStringLiteral("<a href=\"http://127.0.0.1/\">Quillox Partner</a>");
 
@@ -72,6 +73,9 @@ class TestKeys : public WindowTest
             return frmlinks::showEditor();
         case TemplateEditor:
             return frmmail::showEditor();
+        case Composer:
+            w->mnusend->trigger();
+            return NewMessage::current();
         default:
             return &w.window();
         }
@@ -102,6 +106,7 @@ private slots:
         QTest::newRow("partner editor's code box") << int(PartnerEditor) << "txtFields(2)";
         QTest::newRow("template header") << int(TemplateEditor) << "txtFields(0)";
         QTest::newRow("template footer") << int(TemplateEditor) << "txtFields(1)";
+        QTest::newRow("notification body") << int(Composer) << "txtBody";
     }
     void tabLeavesEveryMultiLineBox()
     {
@@ -128,6 +133,7 @@ private slots:
         press(Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(boxText(edit), QStringLiteral("ab\t"));
+        NewMessage::discard();
     }
 
     // A code typed and tabbed out of is stored as typed; a code that holds tabs already

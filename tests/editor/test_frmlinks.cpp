@@ -239,6 +239,49 @@ private slots:
         QCOMPARE(w->navigator->caption(), QStringLiteral("Record: 2/2"));
     }
 
+    // Text typed while no record is current belongs to the record "Add New link" starts;
+    // a code typed then wins over the one "Use same code for new record" keeps.
+    void addNewLinkKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("emptyTable"); // or a search that found nothing
+        QTest::addColumn<bool>("sameCode");
+        QTest::newRow("empty table") << true << false;
+        QTest::newRow("empty table, same code ticked") << true << true;
+        QTest::newRow("search found nothing") << false << false;
+    }
+    void addNewLinkKeepsWhatWasTyped()
+    {
+        QFETCH(bool, emptyTable);
+        QFETCH(bool, sameCode);
+        AppFixture app;
+        if (!emptyTable)
+            addFull(app, "a");
+        ScriptedDialogs dialogs;
+        frmlinks *w = openEditor(app);
+        if (!emptyTable) {
+            w->Text2->setText("zzz");
+            w->Command3->click();
+            QCOMPARE(w->navigator->caption(), QStringLiteral("Record: 0/0"));
+        }
+        w->Check1->setChecked(sameCode);
+        typePartner(w, "typed page", "typed@example.com", "Typed", "typed code");
+        w->cmdAdd->click();
+        QCOMPARE(dialogs.messages(), QStringList{});
+        QVERIFY(w->isAddingRecord());
+        QCOMPARE(w->lineField(0)->text(), QStringLiteral("typed page"));
+        QCOMPARE(w->lineField(1)->text(), QStringLiteral("typed@example.com"));
+        QCOMPARE(w->lineField(3)->text(), QStringLiteral("Typed"));
+        QCOMPARE(w->codeField()->exactText(), QStringLiteral("typed code"));
+        w->cmdUpdate->click();
+        QCOMPARE(dialogs.messages(), QStringList{});
+        const QVariantMap row = partners(app).value(emptyTable ? 0 : 1);
+        QCOMPARE(row.value("page").toString(), QStringLiteral("typed page"));
+        QCOMPARE(row.value("email").toString(), QStringLiteral("typed@example.com"));
+        QCOMPARE(row.value("name").toString(), QStringLiteral("Typed"));
+        QCOMPARE(row.value("code").toString(), QStringLiteral("typed code"));
+        QCOMPARE(row.value("done").toString(), QStringLiteral("N"));
+    }
+
     void newRecordLeftStoresOnlyWhatWasTyped()
     {
         AppFixture app;
