@@ -35,7 +35,8 @@ public:
     // Shows the report without blocking the owner.
     static void showReport(QWidget *owner);
 
-    // Appends a row with a clear tick and returns its index.
+    // Appends a row with a clear tick and returns its index; the second form appends
+    // the row as given, ticked when row.ticked says so.
     int addRow(const QString &text);
     int addRow(ReportRow row);
     // Ticks a row; ticks are never removed while the row exists.
