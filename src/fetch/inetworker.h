@@ -14,6 +14,8 @@
 
 #include <curl/curl.h>
 
+#include "fetch/fetchdetails.h"
+
 // The transfer thread behind Inet: one libcurl multi handle, so connections and name
 // look-ups are reused from one fetch to the next. Requests are started and cancelled
 // from the UI thread; progress and results leave through the two sinks, called on the
@@ -38,6 +40,7 @@ public:
         int code = 0;
         QString info;
         QString text;
+        FetchDetails details;
     };
 
     // Raw states 1 to 7 as curl reaches them; a state it skips is not reported.
@@ -69,6 +72,7 @@ private:
     void finish(Transfer *transfer, CURLcode result);
     void drop(quint64 id);
     void report(Transfer *transfer, int state);
+    static FetchDetails detailsOf(Transfer *transfer);
 
     static int onResolverStart(void *, void *, void *clientp);
     static int onSocketOption(void *clientp, curl_socket_t, curlsocktype);
