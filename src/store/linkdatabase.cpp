@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include "store/addedtables.h"
 #include "store/pattern.h"
 
 namespace LinkDatabase {
@@ -121,6 +122,7 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
+        createAddedTables(db);
     }
     registerPatternFunction(db);
     return {};
