@@ -1,0 +1,76 @@
+#include "diagnostics/linkanalyzer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+#include "fetch/robotscache.h"
+
+namespace {
+
+// The analysis of a partner page takes a fraction of its fetch; a couple of threads
+// keep up with a run while leaving the machine's other cores alone.
+constexpr int maxThreads = 2;
+
+std::optional<bool> robotsVerdict(const LinkFacts &facts)
+{
+    QUrl page(facts.fetch.finalUrl);
+    if (!page.isValid() || page.host().isEmpty())
+        page = QUrl::fromUserInput(facts.pageAddress);
+    const std::optional<RobotsRules> rules = RobotsCache::shared().rulesFor(page);
+    if (!rules)
+        return std::nullopt;
+    return rules->isAllowed("Googlebot", page);
+}
+
+}
+
+LinkAnalyzer::LinkAnalyzer(QObject *parent)
+    : QObject(parent)
+{
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, maxThreads));
+    m_pool.setObjectName(QStringLiteral("quillox-analysis"));
+}
+
+LinkAnalyzer::~LinkAnalyzer()
+{
+    // Words that come back now have nobody to go to: the queued calls die with us.
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void LinkAnalyzer::analyse(LinkFacts facts, Done done)
+{
+    ++m_waiting;
+    const bool robots = m_robotsLookup;
+    m_pool.start([this, facts = std::move(facts), done = std::move(done), robots]() mutable {
+        if (robots)
+            facts.robotsAllowed = robotsVerdict(facts);
+        const QStringList words = analyseLink(facts);
+        // Counted down where the words arrive, so a wait ends only once they are there.
+        QMetaObject::invokeMethod(this, [this, done = std::move(done), words] {
+            --m_waiting;
+            done(words);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void LinkAnalyzer::waitUntilBelow(int count)
+{
+    const QPointer<LinkAnalyzer> self(this);
+    while (self && m_waiting >= count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void LinkAnalyzer::waitForRoom()
+{
+    waitUntilBelow(maxWaiting);
+}
+
+void LinkAnalyzer::waitForAll()
+{
+    waitUntilBelow(1);
+}
