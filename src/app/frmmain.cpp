@@ -28,7 +28,10 @@
 #include "app/paintthrottle.h"
 #include "app/updatethrottle.h"
 #include "app/twips.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "diagnostics/checkhistorywindow.h"
 #include "fetch/inet.h"
+#include "store/cursor.h"
 #include "store/recordnavigator.h"
 
 namespace {
@@ -123,6 +126,7 @@ constexpr MenuSpec menus[] = {
     {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6"},
     {M::Menu, "mnuReports", nullptr, "&Reports", nullptr},
     {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr},
+    {M::Entry, "mnuCheckHistory", "mnuReports", "Check &history", nullptr},
     {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
     {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr},
     {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr},
@@ -191,6 +195,7 @@ void frmMain::buildWindow()
     Timer1->setInterval(1000);
     Inet1 = new Inet(this);
     Inet1->setObjectName(QStringLiteral("Inet1"));
+    m_diagnostics = new CheckDiagnostics(this);
 }
 
 void frmMain::buildMenus()
@@ -285,6 +290,7 @@ void frmMain::findControls()
     mnusend = action(this, "mnusend");
     mnuCustomize = action(this, "mnuCustomize");
     mnuViewReport = action(this, "mnuViewReport");
+    mnuCheckHistory = action(this, "mnuCheckHistory");
     mnuViewLog = action(this, "mnuViewLog");
     mnuDeleteLog = action(this, "mnuDeleteLog");
     mnuCreateLog = action(this, "mnuCreateLog");
@@ -394,6 +400,7 @@ void frmMain::connectMenus()
     connect(mnusend, &QAction::triggered, this, &frmMain::mnusendClicked);
     connect(mnuCustomize, &QAction::triggered, this, &frmMain::mnuCustomizeClicked);
     connect(mnuViewReport, &QAction::triggered, this, &frmMain::mnuViewReportClicked);
+    connect(mnuCheckHistory, &QAction::triggered, this, &frmMain::mnuCheckHistoryClicked);
     connect(mnuViewLog, &QAction::triggered, this, &frmMain::mnuViewLogClicked);
     connect(mnuDeleteLog, &QAction::triggered, this, &frmMain::mnuDeleteLogClicked);
     connect(mnuCreateLog, &QAction::triggered, this, &frmMain::mnuCreateLogClicked);
@@ -458,5 +465,10 @@ void frmMain::formDoubleClicked()
 void frmMain::mnuViewReportClicked()
 {
     Form2::showReport(this);
+}
+
+void frmMain::mnuCheckHistoryClicked()
+{
+    CheckHistoryWindow::showFor(this, partners->database(), partners->currentRowId(), text3->text());
 }
 

@@ -7,6 +7,7 @@
 #include "editor/editorhost.h"
 #include "mail/composerhost.h"
 
+class CheckDiagnostics;
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
@@ -150,6 +151,7 @@ public:
     QAction *mnusend = nullptr;
     QAction *mnuCustomize = nullptr;
     QAction *mnuViewReport = nullptr;
+    QAction *mnuCheckHistory = nullptr;
     QAction *mnuViewLog = nullptr;
     QAction *mnuDeleteLog = nullptr;
     QAction *mnuCreateLog = nullptr;
@@ -224,11 +226,17 @@ private:
 
     // The code check and its verdicts.
     void codeCheck();
-    void codeFound(qsizetype position, qsizetype length);
+    void codeFound(qsizetype position, const QString &code, const QString &page);
     void codeMissing();
     void sendAutomatically();
-    void addReportRow(bool ticked);
+    int addReportRow(bool ticked);
     void writeLogEntry();
+
+    // What a check adds to its verdict: the history row, and the link analysis of a
+    // found code whose words mark the report row.
+    qint64 markWithHistory(const QString &done, const char *outcome);
+    qint64 recordCheck(const char *outcome);
+    void analyseFoundLink(qint64 historyRow, int reportRow, const QString &code, const QString &page);
 
     // Runs over several partners.
     void applyRunSelection();
@@ -248,6 +256,7 @@ private:
     void mnusendClicked();
     void mnuCustomizeClicked();
     void mnuViewReportClicked();
+    void mnuCheckHistoryClicked();
     void mnuViewLogClicked();
     void mnuDeleteLogClicked();
     void mnuCreateLogClicked();
@@ -270,4 +279,5 @@ private:
     QString m_statusText;
     UpdateThrottle *m_statusDisplay = nullptr;
     bool m_showingStatus = false;
+    CheckDiagnostics *m_diagnostics = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "app/runstate.h"
 #include "log/checklog.h"
 #include "mail/newmessage.h"
+#include "store/checkhistory.h"
 
 void frmMain::cmdCheckClicked()
 {
@@ -39,22 +40,23 @@ void frmMain::codeCheck()
     setStatusText(QStringLiteral("Checking page for existing code"));
     // The page as received, unless the user edited the box since; the code likewise.
     const QString code = trimBlanks(Text2->exactText());
-    const qsizetype position = findCode(text1->exactText(), code);
+    const QString page = text1->exactText();
+    const qsizetype position = findCode(page, code);
     if (position >= 0)
-        codeFound(position, code.size());
+        codeFound(position, code, page);
     else
         codeMissing();
 }
 
-void frmMain::codeFound(qsizetype position, qsizetype length)
+void frmMain::codeFound(qsizetype position, const QString &code, const QString &page)
 {
     RunState &run = runState();
     run.pendingFound = 1;
     text1->setFocus();
-    text1->selectExact(int(position), int(length));
+    text1->selectExact(int(position), int(code.size()));
     setStatusText(QStringLiteral("Found code..."));
-    markPartner(QStringLiteral("CC"), QStringLiteral(" ; "));
-    addReportRow(true);
+    const qint64 historyRow = markWithHistory(QStringLiteral("CC"), CheckHistory::found);
+    analyseFoundLink(historyRow, addReportRow(true), code, page);
     // No notification goes out for a page that carries the code.
     run.mailDeclined = 1;
     writeLogEntry();
@@ -66,6 +68,7 @@ void frmMain::codeMissing()
 {
     RunState &run = runState();
     run.pendingNotFound = 1;
+    recordCheck(CheckHistory::missing);
     if (run.mailDeclined == 1) {
         // "Don't send email": neither a prompt nor a mail.
     } else if (run.autoSendEmail == 1) {

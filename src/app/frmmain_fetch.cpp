@@ -23,6 +23,7 @@
 #include "fetch/pageaddress.h"
 #include "log/checklog.h"
 #include "settings/appsettings.h"
+#include "store/checkhistory.h"
 #include "store/cursor.h"
 
 namespace {
@@ -278,8 +279,10 @@ void frmMain::recordUnreachable()
     Timer1->stop();
     if (run.loggingEnabled == 1) {
         setStatusText(QStringLiteral("URL not found!"));
-        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
+        markWithHistory(QStringLiteral("P"), CheckHistory::failed);
         addReportRow(false);
+    } else {
+        recordCheck(CheckHistory::failed);
     }
 }
 
@@ -375,10 +378,11 @@ void frmMain::writeLogEntry()
         clearPendingLogEvents(run);
 }
 
-void frmMain::addReportRow(bool ticked)
+int frmMain::addReportRow(bool ticked)
 {
     Form2 *report = Form2::instance(this);
     const int row = report->addRow(text3->text());
     if (ticked)
         report->tickRow(row);
+    return row;
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "app/dialogseam.h"
 #include "app/frmstop.h"
 #include "app/runstate.h"
+#include "diagnostics/checkdiagnostics.h"
 #include "fetch/inet.h"
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
@@ -151,6 +153,11 @@ void frmMain::scheduleAdvance(FetchOutcome outcome)
 void frmMain::advanceRun(FetchOutcome outcome)
 {
     if (isSingleFetch())
+        return;
+    // Pages whose analysis is behind are not let pile up.
+    const QPointer<frmMain> alive(this);
+    m_diagnostics->waitForRoom();
+    if (!alive || isSingleFetch())
         return;
     if (partners->atEnd() || partners->position() + 1 == partners->count()) {
         endRun(outcome);

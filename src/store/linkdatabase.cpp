@@ -213,4 +213,16 @@ quint64 generation()
     return generationCounter();
 }
 
+Transaction::Transaction(const QString &path)
+    : m_db(connection(path))
+{
+    m_open = m_db.isOpen() && m_db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_open && !m_db.commit())
+        m_db.rollback();
+}
+
 }

@@ -32,4 +32,19 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql);
 // connection are kept only while it holds.
 quint64 generation();
 
+// Writes made while it lives are committed together when it ends (a verdict's mark and
+// its history row). Without an open file it does nothing.
+class Transaction
+{
+public:
+    explicit Transaction(const QString &path);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
 }
