@@ -244,6 +244,7 @@ private slots:
             QStringLiteral("&Mail/&Send mail =mnusend"),
             QStringLiteral("&Mail/&Customize F6 =mnuCustomize"),
             QStringLiteral("&Reports/View &Report (off) =mnuViewReport"),
+            QStringLiteral("&Reports/Check &history =mnuCheckHistory"),
             QStringLiteral("&Reports/-"),
             QStringLiteral("&Reports/&View Logfile =mnuViewLog"),
             QStringLiteral("&Reports/&Delete logfile =mnuDeleteLog"),
