@@ -10,6 +10,12 @@ namespace {
 const QString columns = QStringLiteral(
     "rowid, partner, page, checked_at, outcome, http_status, final_url, redirects, bytes, ms, flags");
 
+// No words is an empty text, never NULL: NULL says the analysis has not run.
+QString nonNull(const QString &flags)
+{
+    return flags.isNull() ? QStringLiteral("") : flags;
+}
+
 CheckRecord recordOf(const QSqlQuery &q)
 {
     CheckRecord r;
@@ -68,7 +74,7 @@ qint64 add(const QString &databasePath, const CheckRecord &record)
     q.addBindValue(record.redirects);
     q.addBindValue(record.bytes);
     q.addBindValue(record.milliseconds);
-    q.addBindValue(record.flags ? QVariant(*record.flags) : QVariant(QMetaType(QMetaType::QString)));
+    q.addBindValue(record.flags ? QVariant(nonNull(*record.flags)) : QVariant(QMetaType(QMetaType::QString)));
     if (!q.exec())
         return -1;
     return q.lastInsertId().toLongLong();
@@ -83,7 +89,7 @@ bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
         return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update checks set flags = ? where rowid = ?"));
-    q.addBindValue(flags);
+    q.addBindValue(nonNull(flags));
     q.addBindValue(id);
     return q.exec();
 }
