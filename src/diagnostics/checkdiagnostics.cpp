@@ -2,16 +2,56 @@
 
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 #include "diagnostics/linkwords.h"
 #include "store/checkhistory.h"
+#include "store/linkdatabase.h"
+
+namespace {
+
+// Words wait at most this long for the next check's transaction.
+constexpr int flagsDelayMs = 100;
+
+}
 
 CheckDiagnostics::CheckDiagnostics(QObject *parent)
     : QObject(parent)
 {
+    m_flagsTimer.setSingleShot(true);
+    m_flagsTimer.setInterval(flagsDelayMs);
+    connect(&m_flagsTimer, &QTimer::timeout, this, &CheckDiagnostics::storeWaitingFlags);
+}
+
+CheckDiagnostics::~CheckDiagnostics()
+{
+    storeWaitingFlags();
+}
+
+void CheckDiagnostics::storeWaitingFlags()
+{
+    m_flagsTimer.stop();
+    const QList<WaitingFlags> waiting = std::exchange(m_waitingFlags, {});
+    QString openPath;
+    std::optional<LinkDatabase::Transaction> transaction;
+    for (const WaitingFlags &w : waiting) {
+        if (w.databasePath != openPath) {
+            transaction.reset();
+            transaction.emplace(w.databasePath);
+            openPath = w.databasePath;
+        }
+        CheckHistory::setFlags(w.databasePath, w.id, w.flags);
+    }
 }
 
 qint64 CheckDiagnostics::record(const Check &check)
 {
+    if (!m_enabled)
+        return -1;
+    // Inside the mark's transaction when there is one, else in one of its own.
+    const LinkDatabase::Transaction transaction(check.databasePath);
+    storeWaitingFlags();
     CheckRecord row;
     row.partner = check.partner;
     row.page = check.page;
@@ -30,8 +70,14 @@ qint64 CheckDiagnostics::record(const Check &check)
 void CheckDiagnostics::analyse(const QString &databasePath, qint64 id, LinkFacts facts,
                                std::function<void(const QStringList &words)> shown)
 {
-    m_analyzer.analyse(std::move(facts), [databasePath, id, shown = std::move(shown)](const QStringList &words) {
-        CheckHistory::setFlags(databasePath, id, LinkWords::joined(words));
+    if (!m_enabled)
+        return;
+    m_analyzer.analyse(std::move(facts), [this, databasePath, id, shown = std::move(shown)](const QStringList &words) {
+        if (id >= 0) {
+            m_waitingFlags.append({databasePath, id, LinkWords::joined(words)});
+            if (!m_flagsTimer.isActive())
+                m_flagsTimer.start();
+        }
         if (shown)
             shown(words);
     });

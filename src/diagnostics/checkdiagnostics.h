@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,6 +20,7 @@ class CheckDiagnostics : public QObject
 
 public:
     explicit CheckDiagnostics(QObject *parent = nullptr);
+    ~CheckDiagnostics() override;
 
     struct Check
     {
@@ -33,8 +36,9 @@ public:
     // code's row has no flags until its analysis is done; the others have none to get.
     qint64 record(const Check &check);
 
-    // Analyses the page of a found code; the words go into row id with one update and
-    // then to shown, on this thread.
+    // Analyses the page of a found code; the words go to shown on this thread, and into
+    // row id with one update, made with the next check's row or a moment later, so that
+    // a run commits once per partner.
     void analyse(const QString &databasePath, qint64 id, LinkFacts facts,
                  std::function<void(const QStringList &words)> shown);
 
@@ -42,9 +46,26 @@ public:
     void waitForRoom() { m_analyzer.waitForRoom(); }
     LinkAnalyzer &analyzer() { return m_analyzer; }
 
+    // Off, checks add nothing: no history row and no analysis (benchmarks measure a run
+    // without them beside one with them).
+    void setEnabled(bool on) { m_enabled = on; }
+
     // ISO 8601 local time with its offset: 2026-03-14T10:22:05+01:00.
     static QString stamp(const QDateTime &when);
 
+    // Writes the words that wait for their update now.
+    void storeWaitingFlags();
+
 private:
+    struct WaitingFlags
+    {
+        QString databasePath;
+        qint64 id;
+        QString flags;
+    };
+
     LinkAnalyzer m_analyzer;
+    QList<WaitingFlags> m_waitingFlags;
+    QTimer m_flagsTimer;
+    bool m_enabled = true;
 };

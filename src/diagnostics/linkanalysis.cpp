@@ -310,7 +310,14 @@ void readResponse(const LinkFacts &facts, const QUrl &pageUrl, std::set<QString>
 void readMatch(const LinkFacts &facts, const HtmlDocument &document, const QUrl &pageUrl,
                std::set<QString> *words)
 {
-    const QUrl target = codeTarget(facts.code, pageUrl);
+    // A run checks one code on page after page: an absolute target is worked out once.
+    thread_local QString lastCode;
+    thread_local QUrl lastTarget;
+    if (facts.code != lastCode) {
+        lastTarget = codeTarget(facts.code, QUrl());
+        lastCode = facts.code;
+    }
+    const QUrl target = lastTarget.isRelative() ? codeTarget(facts.code, pageUrl) : lastTarget;
     const PageAnalysis analysis(document, pageUrl, target);
     const QString upperPage = upperSameLength(facts.pageText);
     const QString upperCode = upperSameLength(facts.code);

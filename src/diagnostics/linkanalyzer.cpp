@@ -49,13 +49,29 @@ void LinkAnalyzer::analyse(LinkFacts facts, Done done)
     m_pool.start([this, facts = std::move(facts), done = std::move(done), robots]() mutable {
         if (robots)
             facts.robotsAllowed = robotsVerdict(facts);
-        const QStringList words = analyseLink(facts);
-        // Counted down where the words arrive, so a wait ends only once they are there.
-        QMetaObject::invokeMethod(this, [this, done = std::move(done), words] {
-            --m_waiting;
-            done(words);
-        }, Qt::QueuedConnection);
+        Result result{std::move(done), analyseLink(facts)};
+        std::lock_guard lock(m_resultsMutex);
+        m_results.push_back(std::move(result));
+        if (m_results.size() == 1)
+            QMetaObject::invokeMethod(this, &LinkAnalyzer::takeResults, Qt::QueuedConnection);
     });
+}
+
+// Counted down where the words arrive, so a wait ends only once they are there.
+void LinkAnalyzer::takeResults()
+{
+    std::vector<Result> results;
+    {
+        std::lock_guard lock(m_resultsMutex);
+        results.swap(m_results);
+    }
+    const QPointer<LinkAnalyzer> self(this);
+    for (Result &result : results) {
+        if (!self)
+            return;
+        --m_waiting;
+        result.done(result.words);
+    }
 }
 
 void LinkAnalyzer::waitUntilBelow(int count)

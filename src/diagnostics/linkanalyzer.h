@@ -5,6 +5,8 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "diagnostics/linkanalysis.h"
 
@@ -38,8 +40,19 @@ public:
 
 private:
     void waitUntilBelow(int count);
+    void takeResults();
+
+    struct Result
+    {
+        Done done;
+        QStringList words;
+    };
 
     QThreadPool m_pool;
+    // Written by the workers: the words that came back since the last call to take
+    // them; one call is queued while any wait, not one per page.
+    std::mutex m_resultsMutex;
+    std::vector<Result> m_results;
     int m_waiting = 0;    // changed on this object's thread only
     bool m_robotsLookup = true;
 };

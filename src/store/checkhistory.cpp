@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include "store/linkdatabase.h"
 
 namespace {
@@ -14,6 +16,11 @@ const QString columns = QStringLiteral(
 QString nonNull(const QString &flags)
 {
     return flags.isNull() ? QStringLiteral("") : flags;
+}
+
+void bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
 CheckRecord recordOf(const QSqlQuery &q)
@@ -57,41 +64,49 @@ QList<CheckRecord> select(const QString &databasePath, const QString &sql, const
 
 namespace CheckHistory {
 
+// A run writes a row and its flags for every partner: the statements are kept prepared
+// on SQLite's own handle, where Qt's driver would cost more than the write.
 qint64 add(const QString &databasePath, const CheckRecord &record)
 {
-    const QSqlDatabase db = LinkDatabase::connection(databasePath);
-    if (!db.isOpen())
+    sqlite3_stmt *insert = LinkDatabase::preparedRead(
+        databasePath, QStringLiteral("insert into checks (partner, page, checked_at, outcome, http_status, "
+                                     "final_url, redirects, bytes, ms, flags) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!insert)
         return -1;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into checks (partner, page, checked_at, outcome, http_status, final_url, "
-                             "redirects, bytes, ms, flags) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(record.partner);
-    q.addBindValue(record.page);
-    q.addBindValue(record.checkedAt);
-    q.addBindValue(record.outcome);
-    q.addBindValue(record.httpStatus);
-    q.addBindValue(record.finalUrl);
-    q.addBindValue(record.redirects);
-    q.addBindValue(record.bytes);
-    q.addBindValue(record.milliseconds);
-    q.addBindValue(record.flags ? QVariant(nonNull(*record.flags)) : QVariant(QMetaType(QMetaType::QString)));
-    if (!q.exec())
-        return -1;
-    return q.lastInsertId().toLongLong();
+    sqlite3_bind_int64(insert, 1, record.partner);
+    bindText(insert, 2, record.page);
+    bindText(insert, 3, record.checkedAt);
+    bindText(insert, 4, record.outcome);
+    sqlite3_bind_int(insert, 5, record.httpStatus);
+    bindText(insert, 6, record.finalUrl);
+    sqlite3_bind_int(insert, 7, record.redirects);
+    sqlite3_bind_int64(insert, 8, record.bytes);
+    sqlite3_bind_int64(insert, 9, record.milliseconds);
+    if (record.flags)
+        bindText(insert, 10, nonNull(*record.flags));
+    else
+        sqlite3_bind_null(insert, 10);
+    const bool stored = sqlite3_step(insert) == SQLITE_DONE;
+    const qint64 id = stored ? sqlite3_last_insert_rowid(sqlite3_db_handle(insert)) : -1;
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    return id;
 }
 
 bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
 {
     if (id < 0)
         return false;
-    const QSqlDatabase db = LinkDatabase::connection(databasePath);
-    if (!db.isOpen())
+    sqlite3_stmt *update =
+        LinkDatabase::preparedRead(databasePath, QStringLiteral("update checks set flags = ? where rowid = ?"));
+    if (!update)
         return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update checks set flags = ? where rowid = ?"));
-    q.addBindValue(nonNull(flags));
-    q.addBindValue(id);
-    return q.exec();
+    bindText(update, 1, nonNull(flags));
+    sqlite3_bind_int64(update, 2, id);
+    const bool stored = sqlite3_step(update) == SQLITE_DONE;
+    sqlite3_reset(update);
+    sqlite3_clear_bindings(update);
+    return stored;
 }
 
 QList<CheckRecord> forPartner(const QString &databasePath, qint64 partner, int limit)

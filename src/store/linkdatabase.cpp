@@ -213,16 +213,35 @@ quint64 generation()
     return generationCounter();
 }
 
-Transaction::Transaction(const QString &path)
-    : m_db(connection(path))
+namespace {
+
+// One of the kept statements "begin", "commit", "rollback"; true when it ran.
+bool runKept(const QString &path, const QString &sql)
 {
-    m_open = m_db.isOpen() && m_db.transaction();
+    sqlite3_stmt *statement = preparedRead(path, sql);
+    if (!statement)
+        return false;
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return done;
+}
+
+}
+
+// Kept statements: a run begins and commits one transaction per partner.
+Transaction::Transaction(const QString &path)
+    : m_path(path)
+{
+    // Inside a transaction already (the mark's), the writes join it.
+    const QSqlDatabase db = connection(path);
+    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
+    m_open = handle && sqlite3_get_autocommit(handle) && runKept(path, QStringLiteral("begin"));
 }
 
 Transaction::~Transaction()
 {
-    if (m_open && !m_db.commit())
-        m_db.rollback();
+    if (m_open && !runKept(m_path, QStringLiteral("commit")))
+        runKept(m_path, QStringLiteral("rollback"));
 }
 
 }
