@@ -3,9 +3,9 @@
 // one curl process for all pages and a bare libcurl loop, in one run; the run with
 // the check history and the link analysis off beside the run with them on (until the
 // last page's words are in); the peak memory of the run.
-// Usage: bench_alllinks [partners [rounds [both|with|without]]]
-//   (default 2000 partners, 3 rounds, both); "with" and "without" make only that run,
-//   for timing the two in turns from outside.
+// Usage: bench_alllinks [partners [rounds [both|with|without [history rows]]]]
+//   (default 2000 partners, 3 rounds, both, an empty history); "with" and "without"
+//   make only that run, for timing the two in turns from outside.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -52,9 +52,15 @@ struct RunResult
 };
 
 // One run from the first partner to the end message, on a fresh links.mdb.
-RunResult allLinksRun(const QStringList &urls, bool diagnostics)
+RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows = 0)
 {
     AppFixture app;
+    app.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                            "insert into checks (partner, page, checked_at, outcome, http_status, final_url, "
+                            "redirects, bytes, ms, flags) select 1 + i % ?, 'http://127.0.0.1/p.html', "
+                            "'2026-01-01T10:00:00+01:00', 'found', 200, 'http://127.0.0.1/p.html', 0, 5132, 1, '' "
+                            "from n where ? > 0"),
+             {std::max(historyRows, 1), urls.size(), historyRows});
     // One statement for all partners: their pages are p0.html ... on the one server.
     const QString first = urls.value(0);
     app.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
@@ -116,6 +122,7 @@ int main(int argc, char *argv[])
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const QString mode = argc > 3 ? QString::fromLatin1(argv[3]) : QStringLiteral("both");
+    const int historyRows = argc > 4 ? std::max(0, atoi(argv[4])) : 0;
     LoopbackSite site;
     if (!site.start(pages))
         return 1;
@@ -126,8 +133,9 @@ int main(int argc, char *argv[])
     double curlProcess = 0, bare = 0;
     RunResult best, bestWithout;
     if (mode != QLatin1String("both")) {
-        const RunResult run = allLinksRun(urls, mode == QLatin1String("with"));
-        std::printf("All links run %s history and analysis %.0f pages/s\n", qPrintable(mode), run.pagesPerSecond);
+        const RunResult run = allLinksRun(urls, mode == QLatin1String("with"), historyRows);
+        std::printf("All links run %s history and analysis, %d history rows before: %.0f pages/s\n",
+                    qPrintable(mode), historyRows, run.pagesPerSecond);
         return 0;
     }
     for (int round = 0; round < rounds; ++round) {
