@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Renders the bundled button and window pictures (src/app/resources/icons/*.svg) into the
+# Renders the bundled button and window pictures (src/ui/resources/icons/*.svg) into the
 # PNG sizes the program carries, and rewrites the resource list. Run it after changing a
 # picture; the PNGs are committed, so building never needs an SVG renderer.
 # Needs rsvg-convert (Debian package librsvg2-bin).
 set -euo pipefail
-cd "$(dirname "$0")/../src/app/resources"
+cd "$(dirname "$0")/../src/ui/resources"
 sizes=(16 32 64)
 {
   echo '<!DOCTYPE RCC>'

@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
+echo "== format"
+format_status=0
+bash scripts/format.sh --check || format_status=1
+
 bash scripts/build.sh
 if [ "${QUILLOX_TEST_QUICK:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLOX_SANITIZE=ON >/dev/null
@@ -38,4 +42,9 @@ dbus-run-session -- bash -c '
 if [ "${QUILLOX_TEST_QUICK:-0}" != 1 ]; then
   echo "== fuzz targets"
   bash scripts/fuzz.sh 20
+fi
+
+if [ "$format_status" != 0 ]; then
+  echo "The files above are not formatted as .clang-format says: run scripts/format.sh"
+  exit 1
 fi

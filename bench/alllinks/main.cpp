@@ -6,29 +6,28 @@
 // Usage: bench_alllinks [partners [rounds [both|with|without [history rows]]]]
 //   (default 2000 partners, 3 rounds, both, an empty history); "with" and "without"
 //   make only that run, for timing the two in turns from outside.
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "settings/appsettings.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "app/form2.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "loopbackpages.h"
+#include "scripteddialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
-
 #include <sys/resource.h>
-
-#include "app/form2.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "diagnostics/checkdiagnostics.h"
-#include "loopbackpages.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -55,19 +54,21 @@ struct RunResult
 RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows = 0)
 {
     AppFixture app;
-    app.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
-                            "insert into checks (partner, page, checked_at, outcome, http_status, final_url, "
-                            "redirects, bytes, ms, flags) select 1 + i % ?, 'http://127.0.0.1/p.html', "
-                            "'2026-01-01T10:00:00+01:00', 'found', 200, 'http://127.0.0.1/p.html', 0, 5132, 1, '' "
-                            "from n where ? > 0"),
-             {std::max(historyRows, 1), urls.size(), historyRows});
+    app.exec(
+        QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                       "insert into checks (partner, page, checked_at, outcome, http_status, final_url, "
+                       "redirects, bytes, ms, flags) select 1 + i % ?, 'http://127.0.0.1/p.html', "
+                       "'2026-01-01T10:00:00+01:00', 'found', 200, 'http://127.0.0.1/p.html', 0, 5132, 1, '' "
+                       "from n where ? > 0"),
+        {std::max(historyRows, 1), urls.size(), historyRows});
     // One statement for all partners: their pages are p0.html ... on the one server.
     const QString first = urls.value(0);
-    app.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
-                            "insert into links (page, email, name, code, done) "
-                            "select ? || i || '.html', 'p' || i || '@partner.example', 'Partner ' || i, ?, 'N' "
-                            "from n"),
-             {urls.size(), first.left(first.lastIndexOf(u'/') + 2), QString::fromUtf8(benchCode)});
+    app.exec(
+        QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                       "insert into links (page, email, name, code, done) "
+                       "select ? || i || '.html', 'p' || i || '@partner.example', 'Partner ' || i, ?, 'N' "
+                       "from n"),
+        {urls.size(), first.left(first.lastIndexOf(u'/') + 2), QString::fromUtf8(benchCode)});
     AppSettings &settings = appSettings();
     settings.connectionTimeout = 60;
     settings.logFoundLinks = settings.logUnfoundLinks = settings.logMailStatus = 1;
@@ -104,9 +105,15 @@ RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows
                 clock.nsecsElapsed() / 1e3 / urls.size());
     RunResult result;
     result.pagesPerSecond = urls.size() / (clock.nsecsElapsed() / 1e9);
-    result.cleared = app.rows(QStringLiteral("select count(*) as n from links where done='CC'")).value(0).value("n").toInt();
+    result.cleared = app.rows(QStringLiteral("select count(*) as n from links where done='CC'"))
+                         .value(0)
+                         .value("n")
+                         .toInt();
     result.logBytes = app.readFile(QStringLiteral("quillox.log")).size();
-    result.analysed = app.rows(QStringLiteral("select count(*) as n from checks where flags is not null")).value(0).value("n").toInt();
+    result.analysed = app.rows(QStringLiteral("select count(*) as n from checks where flags is not null"))
+                          .value(0)
+                          .value("n")
+                          .toInt();
     if (Form2 *report = Form2::current())
         report->close();
     LinkDatabase::closeAll();

@@ -1,6 +1,8 @@
 // Times the code check of a 10 MB page (trim the code, upper-case code and page with
 // the length-keeping upper case, search) against `grep -ciF` on the same text in a
 // UTF-8 locale, in one run. Usage: bench_codecheck [repetitions]
+#include "fetch/codematch.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,8 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-
-#include "app/codematch.h"
 
 namespace {
 
@@ -81,8 +81,9 @@ int main(int argc, char *argv[])
                                      "<a href=\"http://site%1.example/\">Site</a></p>\r\n")),
             dir.filePath(QStringLiteral("plain.html")), repetitions);
     measure("page with many \u00df",
-            buildPage(QStringLiteral("<p>Gr\u00fc\u00dfe aus der Stra\u00dfe \u00df\u00df\u00df\u00df "
-                                     "Ma\u00dfe Fu\u00dfball Nr. %1 \u00df\u00df\u00df\u00df\u00df\u00df</p>\r\n")),
+            buildPage(
+                QStringLiteral("<p>Gr\u00fc\u00dfe aus der Stra\u00dfe \u00df\u00df\u00df\u00df "
+                               "Ma\u00dfe Fu\u00dfball Nr. %1 \u00df\u00df\u00df\u00df\u00df\u00df</p>\r\n")),
             dir.filePath(QStringLiteral("sharp-s.html")), repetitions);
     return 0;
 }

@@ -9,9 +9,8 @@
 #include <QThread>
 
 #include <cstdio>
-#include <string>
-
 #include <curl/curl.h>
+#include <string>
 #include <sys/resource.h>
 
 const QByteArray benchCode = "<a href=\"http://www.quillox-partner.example/\">Our Partner</a>";
@@ -52,15 +51,15 @@ bool startNginx(QProcess &nginx, const QString &dir, int port, int pages)
     QFile config(dir + QStringLiteral("/nginx.conf"));
     if (!config.open(QIODevice::WriteOnly))
         return false;
-    config.write(QStringLiteral(
-                     "daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
-                     "events {}\nhttp {\n access_log off;\n"
-                     " client_body_temp_path %1/t1; proxy_temp_path %1/t2; fastcgi_temp_path %1/t3;\n"
-                     " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
-                     " server { listen 127.0.0.1:%2; root %1/www; }\n}\n")
-                     .arg(dir)
-                     .arg(port)
-                     .toUtf8());
+    config.write(
+        QStringLiteral("daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
+                       "events {}\nhttp {\n access_log off;\n"
+                       " client_body_temp_path %1/t1; proxy_temp_path %1/t2; fastcgi_temp_path %1/t3;\n"
+                       " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
+                       " server { listen 127.0.0.1:%2; root %1/www; }\n}\n")
+            .arg(dir)
+            .arg(port)
+            .toUtf8());
     config.close();
     nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     nginx.start(QStringLiteral("/usr/sbin/nginx"),
@@ -115,9 +114,10 @@ double oneCurlProcess(const QStringList &urls, const QString &dir)
     QElapsedTimer clock;
     clock.start();
     QProcess shell;
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                       QStringLiteral("curl -s -K '%1' | grep -ciF '%2'")
-                                           .arg(config.fileName(), QString::fromUtf8(benchCode))});
+    shell.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("curl -s -K '%1' | grep -ciF '%2'")
+                     .arg(config.fileName(), QString::fromUtf8(benchCode))});
     shell.waitForFinished(-1);
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (shell.readAllStandardOutput().trimmed().toInt() != urls.size())
@@ -153,4 +153,3 @@ double bareLibcurl(const QStringList &urls)
     curl_easy_cleanup(easy);
     return urls.size() / seconds;
 }
-

@@ -3,6 +3,10 @@
 // into one grep, a bare libcurl loop with connection reuse, and Inet fetching page
 // after page (chunks taken and the code searched, as the main window does).
 // Usage: bench_fetch [pages [rounds]]   (default 2000 pages of 5 KB, 5 rounds)
+#include "fetch/codematch.h"
+#include "fetch/inet.h"
+#include "loopbackpages.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,11 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-
-#include "app/codematch.h"
-#include "fetch/inet.h"
-#include "loopbackpages.h"
 
 namespace {
 
@@ -34,7 +33,8 @@ double throughInet(const QStringList &urls)
         }
         const QString url = urls.at(next++);
         inet.setURL(url);
-        inet.Execute(url, QStringLiteral("GET ") + url.section(u'/', -1) + QStringLiteral(" C:\\quillox.htm"));
+        inet.Execute(url,
+                     QStringLiteral("GET ") + url.section(u'/', -1) + QStringLiteral(" C:\\quillox.htm"));
     };
     QObject::connect(&inet, &Inet::StateChanged, &inet, [&](int state) {
         if (state == Inet::ResponseCompleted) {

@@ -4,6 +4,9 @@
 // its own, so that its peak memory is its own. "wrapper" is HtmlDocument, the program's
 // own use of libxml2 (events only, no tree), without its limits.
 // Usage: bench_htmlparser [folder of pages]     (or: bench_htmlparser --one PARSER FILE)
+#include "fetch/htmldocument.h"
+#include "loopbackpages.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,12 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
-
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
-
-#include "fetch/htmldocument.h"
-#include "loopbackpages.h"
 
 namespace {
 
@@ -64,8 +63,8 @@ int parseOnce(const QString &parser, const QString &file)
         QElapsedTimer clock;
         clock.start();
         if (parser == QLatin1String("gumbo")) {
-            GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, bytes.constData(),
-                                                           size_t(bytes.size()));
+            GumboOutput *output
+                = gumbo_parse_with_options(&kGumboDefaultOptions, bytes.constData(), size_t(bytes.size()));
             elements = countGumbo(output->root);
             gumbo_destroy_output(&kGumboDefaultOptions, output);
         } else if (parser == QLatin1String("wrapper")) {
@@ -95,8 +94,9 @@ QByteArray repeatedTo(const QByteArray &piece, qsizetype size)
 
 QByteArray nested(int depth)
 {
-    return "<html><body>" + repeatedTo("<div>", 5 * depth).left(5 * depth) + "<a href=\"http://x.example/\">x</a>"
-           + repeatedTo("</div>", 6 * depth).left(6 * depth) + "</body></html>";
+    return "<html><body>" + repeatedTo("<div>", 5 * depth).left(5 * depth)
+        + "<a href=\"http://x.example/\">x</a>" + repeatedTo("</div>", 6 * depth).left(6 * depth)
+        + "</body></html>";
 }
 
 void compare(const QString &self, const QString &name, const QString &file, long baseKb)

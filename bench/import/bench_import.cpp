@@ -4,6 +4,11 @@
 //
 //   build/bench/import/bench_import [pairs]
 
+#include "base/runstate.h"
+#include "store/linkdatabase.h"
+#include "ui/dialogseam.h"
+#include "editor/frmlinks.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,11 +17,6 @@
 #include <QTextStream>
 
 #include <sqlite3.h>
-
-#include "app/dialogseam.h"
-#include "app/runstate.h"
-#include "editor/frmlinks.h"
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ public:
     {
         return file;
     }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool openUrl(const QUrl &) override { return false; }
     bool startDetached(const QString &, const QStringList &) override { return false; }
 };
@@ -130,7 +127,7 @@ int main(int argc, char **argv)
     out << "pairs:                 " << pairs << "\n"
         << "editor import:         " << editorMs << " ms, " << partnerCount(editorDb)
         << " partners, message: " << dialogs.messages.join(QStringLiteral(" / ")) << "\n"
-        << "sqlite3 .import (CSV): " << sqliteMs << " ms, " << partnerCount(sqliteDb)
-        << " partners" << (sqlite.exitCode() ? " (sqlite3 failed)" : "") << "\n";
+        << "sqlite3 .import (CSV): " << sqliteMs << " ms, " << partnerCount(sqliteDb) << " partners"
+        << (sqlite.exitCode() ? " (sqlite3 failed)" : "") << "\n";
     return 0;
 }

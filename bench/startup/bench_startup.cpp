@@ -2,6 +2,11 @@
 // partners (default 100,000) and check history rows (default none), next to sqlite3's
 // own count of the same file.
 //   build/bench/startup/bench_startup [partners [history rows]]
+#include "ui/recordnavigator.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -11,11 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
-
-#include "app/frmmain.h"
-#include "appfixture.h"
-#include "scripteddialogs.h"
-#include "store/recordnavigator.h"
 
 namespace {
 
@@ -46,12 +46,13 @@ int main(int argc, char *argv[])
     const int historyRows = argc > 2 ? atoi(argv[2]) : 0;
     AppFixture fixture;
     fixture.addPartners(partners);
-    fixture.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
-                                "insert into checks (partner, page, checked_at, outcome, http_status, final_url, "
-                                "redirects, bytes, ms, flags) select 1 + i % ?, 'http://127.0.0.1/p.html', "
-                                "'2026-01-01T10:00:00+01:00', 'found', 200, 'http://127.0.0.1/p.html', 0, 5132, 1, '' "
-                                "from n where ? > 0"),
-                 {std::max(historyRows, 1), std::max(partners, 1), historyRows});
+    fixture.exec(
+        QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                       "insert into checks (partner, page, checked_at, outcome, http_status, final_url, "
+                       "redirects, bytes, ms, flags) select 1 + i % ?, 'http://127.0.0.1/p.html', "
+                       "'2026-01-01T10:00:00+01:00', 'found', 200, 'http://127.0.0.1/p.html', 0, 5132, 1, '' "
+                       "from n where ? > 0"),
+        {std::max(historyRows, 1), std::max(partners, 1), historyRows});
     fixture.writeDefaultSettings();
     ScriptedDialogs dialogs;
     frmMain::endProcess = [] {};
@@ -72,8 +73,7 @@ int main(int argc, char *argv[])
     const double refreshMs = t.nsecsElapsed() / 1e6;
 
     std::printf("partners: %d, check history rows: %d (first shown: %s, caption %s)\n", partners, historyRows,
-                qPrintable(first),
-                qPrintable(window.Data1->caption()));
+                qPrintable(first), qPrintable(window.Data1->caption()));
     std::printf("startup to first partner shown: %.1f ms\n", startupMs);
     std::printf("Refresh DB: %.1f ms\n", refreshMs);
     std::printf("sqlite3 \"select count(*) from links\": %.1f ms\n", sqliteCountMs(fixture.databasePath()));

@@ -1,10 +1,10 @@
 #include "app/form1.h"
 
+#include "base/runstate.h"
+#include "ui/formbuilder.h"
+
 #include <QLabel>
 #include <QPushButton>
-
-#include "app/formbuilder.h"
-#include "app/runstate.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ using K = ControlKind;
 
 constexpr ControlSpec controls[] = {
     {K::Picture, "Image1", nullptr, nullptr, nullptr, "dialog-question", 120, 120, 480, 480},
-    {K::Label, "Label1", nullptr, "Link code not found! Would you like to notify them via email?",
-     nullptr, nullptr, 720, 120, 3150, 450},
+    {K::Label, "Label1", nullptr, "Link code not found! Would you like to notify them via email?", nullptr,
+     nullptr, 720, 120, 3150, 450},
     {K::Button, "Command1", nullptr, "&Yes", nullptr, nullptr, 1080, 720, 1035, 375},
     {K::Button, "Command2", nullptr, "&No", nullptr, nullptr, 2475, 720, 1035, 375},
 };
@@ -23,14 +23,16 @@ constexpr int clientHeight = 1245;
 
 }
 
-std::function<void(QWidget *prompt)> Form1::composeMail;
+std::function<bool(QWidget *prompt)> Form1::composeMail;
 
-Form1::Answer Form1::ask(QWidget *owner)
+Form1::Answer Form1::ask(QWidget *owner, bool *mailDelivered)
 {
     Form1 prompt(owner);
     const bool yes = prompt.exec() == QDialog::Accepted;
     if (!yes)
         runState().mailDeclined = 1;
+    if (mailDelivered)
+        *mailDelivered = prompt.m_mailDelivered;
     return yes ? Answer::Yes : Answer::No;
 }
 
@@ -52,7 +54,7 @@ Form1::Form1(QWidget *owner)
 void Form1::command1Clicked()
 {
     if (composeMail)
-        composeMail(this);
+        m_mailDelivered = composeMail(this);
     runState().mailDeclined = 0;
     accept();
 }

@@ -1,14 +1,14 @@
 #include "app/form2.h"
 
+#include "ui/formbuilder.h"
+#include "diagnostics/linkwords.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-
-#include "app/formbuilder.h"
-#include "diagnostics/linkwords.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void Form2::showEvent(QShowEvent *event)
 
 void Form2::fitColumnToView()
 {
-    const int rowHeight = qMax(List1->fontMetrics().height(),
-                               style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 2;
+    const int rowHeight
+        = qMax(List1->fontMetrics().height(), style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 2;
     List1->setGridSize({List1->width() - 2 * List1->frameWidth(), rowHeight});
 }

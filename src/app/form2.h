@@ -31,10 +31,10 @@ public:
     // tool tip, one a line. No words, no mark.
     void setRowWords(int index, const QStringList &words);
 
-    QLabel *Label1 = nullptr;           // "Result:"
-    QLabel *Label2 = nullptr;           // "Link:"
+    QLabel *Label1 = nullptr; // "Result:"
+    QLabel *Label2 = nullptr; // "Link:"
     QListWidget *List1 = nullptr;
-    QPushButton *Command1 = nullptr;    // "&Close"
+    QPushButton *Command1 = nullptr; // "&Close"
 
     void done(int result) override;
 

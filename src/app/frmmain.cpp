@@ -1,5 +1,18 @@
 #include "app/frmmain.h"
 
+#include "fetch/inet.h"
+#include "store/cursor.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "ui/formbuilder.h"
+#include "ui/paintthrottle.h"
+#include "ui/recordnavigator.h"
+#include "ui/twips.h"
+#include "ui/updatethrottle.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "diagnostics/checkhistorywindow.h"
+#include "app/form2.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,34 +34,26 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/form2.h"
-#include "app/formbuilder.h"
-#include "app/paintthrottle.h"
-#include "app/updatethrottle.h"
-#include "app/twips.h"
-#include "diagnostics/checkdiagnostics.h"
-#include "diagnostics/checkhistorywindow.h"
-#include "fetch/inet.h"
-#include "store/cursor.h"
-#include "store/recordnavigator.h"
-
 namespace {
 
 using K = ControlKind;
 
 // The main window's client area, below the menu bar, in tab order.
+// clang-format off: one control a row, as the window is described
 constexpr ControlSpec controls[] = {
     {K::PictureButton, "Command6(2)", nullptr, nullptr, "Goto this URL", "go-jump", 135, 60, 360, 345},
-    {K::PictureButton, "Command6(3)", nullptr, nullptr, "Check the page for existing code", "edit-find", 525, 60, 360, 345},
-    {K::PictureButton, "Command6(0)", nullptr, nullptr, "Edit Database", "document-properties", 990, 60, 360, 345},
-    {K::PictureButton, "Command6(1)", nullptr, nullptr, "View file in external browser", "web-browser", 1410, 60, 360, 345},
+    {K::PictureButton, "Command6(3)", nullptr, nullptr, "Check the page for existing code", "edit-find", 525,
+     60, 360, 345},
+    {K::PictureButton, "Command6(0)", nullptr, nullptr, "Edit Database", "document-properties", 990, 60, 360,
+     345},
+    {K::PictureButton, "Command6(1)", nullptr, nullptr, "View file in external browser", "web-browser", 1410,
+     60, 360, 345},
     {K::Navigator, "Data2", nullptr, "Data2", nullptr, nullptr, 3240, 165, 1410, 300},
     {K::ExactTextBox, "text1", nullptr, nullptr, nullptr, nullptr, 90, 480, 11580, 3300},
 
     {K::Frame, "Frame2", nullptr, "Code to search for:", nullptr, nullptr, 75, 3915, 5205, 2535},
-    {K::ExactTextBox, "Text2", "Frame2", nullptr, "Code to look for in the HTML page", nullptr, 75, 225, 5055, 2175},
+    {K::ExactTextBox, "Text2", "Frame2", nullptr, "Code to look for in the HTML page", nullptr, 75, 225, 5055,
+     2175},
 
     // Check2 comes before the two option buttons, which are stacked over it.
     {K::Frame, "Frame5", nullptr, "Automation:", nullptr, nullptr, 5325, 3900, 6375, 600},
@@ -83,12 +88,18 @@ constexpr ControlSpec controls[] = {
     {K::Label, "Label5", "Frame4", "Time:", nullptr, nullptr, 105, 735, 810, 165},
     {K::ProgressBar, "ProgressBar1", "Frame4", nullptr, nullptr, nullptr, 120, 1020, 4905, 285},
 
-    {K::PictureButton, "Command8", nullptr, nullptr, "Connect to Internet", "network-transmit-receive", 5505, 7290, 1125, 600},
-    {K::PictureButton, "cmdStop", nullptr, nullptr, "Stop checking links", "process-stop", 6660, 7290, 1215, 600},
-    {K::PictureButton, "Command1", nullptr, nullptr, "Connnect and Download HTML Page for viewing", "go-down", 7935, 7290, 1215, 600},
-    {K::PictureButton, "cmdCheck", nullptr, nullptr, "Check the page for existing code", "edit-find", 9195, 7290, 1215, 600},
-    {K::PictureButton, "Command2", nullptr, nullptr, "Quit the program", "application-exit", 10515, 7290, 1215, 600},
+    {K::PictureButton, "Command8", nullptr, nullptr, "Connect to Internet", "network-transmit-receive", 5505,
+     7290, 1125, 600},
+    {K::PictureButton, "cmdStop", nullptr, nullptr, "Stop checking links", "process-stop", 6660, 7290, 1215,
+     600},
+    {K::PictureButton, "Command1", nullptr, nullptr, "Connnect and Download HTML Page for viewing", "go-down",
+     7935, 7290, 1215, 600},
+    {K::PictureButton, "cmdCheck", nullptr, nullptr, "Check the page for existing code", "edit-find", 9195,
+     7290, 1215, 600},
+    {K::PictureButton, "Command2", nullptr, nullptr, "Quit the program", "application-exit", 10515, 7290,
+     1215, 600},
 };
+// clang-format on
 
 constexpr int clientWidth = 11880;
 constexpr int clientHeight = 8025;
@@ -101,7 +112,7 @@ struct MenuSpec
 {
     MenuKind kind;
     const char *name;
-    const char *parent;     // the menu holding the entry; nullptr: the menu bar
+    const char *parent; // the menu holding the entry; nullptr: the menu bar
     const char *caption;
     const char *shortcut;
 };
@@ -201,8 +212,7 @@ void frmMain::buildWindow()
 void frmMain::buildMenus()
 {
     for (const MenuSpec &spec : menus) {
-        QMenu *parentMenu = spec.parent ? findChild<QMenu *>(QString::fromLatin1(spec.parent))
-                                        : nullptr;
+        QMenu *parentMenu = spec.parent ? findChild<QMenu *>(QString::fromLatin1(spec.parent)) : nullptr;
         const QString caption = QString::fromLatin1(spec.caption);
         QAction *entry = nullptr;
         switch (spec.kind) {
@@ -308,12 +318,12 @@ void frmMain::styleControls()
 {
     // Frame captions sit on the frame's top line, and the captions of check boxes and
     // option buttons start close to their boxes, as the window's small controls need.
-    centralWidget()->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
-        "QGroupBox#Frame2::title, QGroupBox#Frame4::title { color: #0000ff; }"
-        "QCheckBox, QRadioButton { spacing: 2px; }"
-        "QRadioButton#Option5, QRadioButton#Option6 { background-color: palette(window); }"));
+    centralWidget()->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
+                       "QGroupBox#Frame2::title, QGroupBox#Frame4::title { color: #0000ff; }"
+                       "QCheckBox, QRadioButton { spacing: 2px; }"
+                       "QRadioButton#Option5, QRadioButton#Option6 { background-color: palette(window); }"));
 
     // A downloaded page can be one line of megabytes: wrapping it would take minutes.
     text1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -471,4 +481,3 @@ void frmMain::mnuCheckHistoryClicked()
 {
     CheckHistoryWindow::showFor(this, partners->database(), partners->currentRowId(), text3->text());
 }
-

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "editor/editorhost.h"
+#include "mail/composerhost.h"
+
 #include <QMainWindow>
 
 #include <functional>
 
-#include "editor/editorhost.h"
-#include "mail/composerhost.h"
-
+class CheckStep;
 class CheckDiagnostics;
 class Cursor;
 class ExactTextEdit;
@@ -63,8 +64,7 @@ public:
     QString partnerEmail() const override;
     QString partnerCode() const override;
     qint64 partnerRow() const override;
-    bool markPartner(qint64 row, const QString &done, const QString &datechecked,
-                     QString *error) override;
+    PartnerMarker partnerMarker() override;
     void setStatus(const QString &text) override;
     void composerClosed() override;
 
@@ -91,54 +91,54 @@ public:
     // Toolbar: Command6(0) "Edit Database", (1) "View file in external browser",
     // (2) "Goto this URL", (3) "Check the page for existing code".
     QToolButton *Command6[4] = {};
-    RecordNavigator *Data2 = nullptr;   // the template cursor's navigator
-    ExactTextEdit *text1 = nullptr;     // the page box: the page source as received
+    RecordNavigator *Data2 = nullptr; // the template cursor's navigator
+    ExactTextEdit *text1 = nullptr;   // the page box: the page source as received
 
     QGroupBox *Frame2 = nullptr;
-    ExactTextEdit *Text2 = nullptr;     // the code box
+    ExactTextEdit *Text2 = nullptr; // the code box
 
-    QGroupBox *Frame5 = nullptr;        // "Automation:"
-    QCheckBox *Check1 = nullptr;        // "Auto-Check Links"
-    QCheckBox *Check2 = nullptr;        // "Auto-Send Email", lies under Option5 and Option6
-    QRadioButton *Option5 = nullptr;    // "Auto send email"
-    QRadioButton *Option6 = nullptr;    // "Don't send email"
-    QCheckBox *Check4 = nullptr;        // "Incl.Search code"
-    QCheckBox *Check3 = nullptr;        // "Enable Logging"
+    QGroupBox *Frame5 = nullptr;     // "Automation:"
+    QCheckBox *Check1 = nullptr;     // "Auto-Check Links"
+    QCheckBox *Check2 = nullptr;     // "Auto-Send Email", lies under Option5 and Option6
+    QRadioButton *Option5 = nullptr; // "Auto send email"
+    QRadioButton *Option6 = nullptr; // "Don't send email"
+    QCheckBox *Check4 = nullptr;     // "Incl.Search code"
+    QCheckBox *Check3 = nullptr;     // "Enable Logging"
 
-    QGroupBox *Frame3 = nullptr;        // "Check:"
-    QRadioButton *Option1 = nullptr;    // "This link"
-    QRadioButton *Option2 = nullptr;    // "All links"
-    QRadioButton *Option3 = nullptr;    // "Pending links"
-    QRadioButton *Option4 = nullptr;    // "Notified links"
+    QGroupBox *Frame3 = nullptr;             // "Check:"
+    QRadioButton *Option1 = nullptr;         // "This link"
+    QRadioButton *Option2 = nullptr;         // "All links"
+    QRadioButton *Option3 = nullptr;         // "Pending links"
+    QRadioButton *Option4 = nullptr;         // "Notified links"
     QButtonGroup *checkGroup = nullptr;      // Option1 to Option4
     QButtonGroup *automationGroup = nullptr; // Option5 and Option6
 
     QGroupBox *Frame1 = nullptr;
     QLabel *Label2 = nullptr;
-    QLabel *text3 = nullptr;            // page address of the current partner
+    QLabel *text3 = nullptr; // page address of the current partner
     QLabel *Label3 = nullptr;
-    QLabel *text4 = nullptr;            // its e-mail address
+    QLabel *text4 = nullptr; // its e-mail address
     QLabel *Label4 = nullptr;
-    QLabel *text5 = nullptr;            // its name
-    RecordNavigator *Data1 = nullptr;   // the partner cursor's navigator; its caption is
-                                        // the record caption "Record: 3/12"
-    QPushButton *Command9 = nullptr;    // "&Edit field"
-    QPushButton *Command10 = nullptr;   // "Refresh DB"
+    QLabel *text5 = nullptr;          // its name
+    RecordNavigator *Data1 = nullptr; // the partner cursor's navigator; its caption is
+                                      // the record caption "Record: 3/12"
+    QPushButton *Command9 = nullptr;  // "&Edit field"
+    QPushButton *Command10 = nullptr; // "Refresh DB"
 
-    QGroupBox *Frame4 = nullptr;        // "Status:"
-    QLineEdit *rtf = nullptr;           // the status line
-    QLabel *Image1[2] = {};             // idle icon, and the busy icon drawn over it
-    QLabel *Label5 = nullptr;           // "Time:"
+    QGroupBox *Frame4 = nullptr; // "Status:"
+    QLineEdit *rtf = nullptr;    // the status line
+    QLabel *Image1[2] = {};      // idle icon, and the busy icon drawn over it
+    QLabel *Label5 = nullptr;    // "Time:"
     QProgressBar *ProgressBar1 = nullptr;
 
-    QToolButton *Command8 = nullptr;    // "Connect to Internet"
-    QToolButton *cmdStop = nullptr;     // "Stop checking links"
-    QToolButton *Command1 = nullptr;    // "Connnect and Download HTML Page for viewing"
-    QToolButton *cmdCheck = nullptr;    // "Check the page for existing code"
-    QToolButton *Command2 = nullptr;    // "Quit the program"
+    QToolButton *Command8 = nullptr; // "Connect to Internet"
+    QToolButton *cmdStop = nullptr;  // "Stop checking links"
+    QToolButton *Command1 = nullptr; // "Connnect and Download HTML Page for viewing"
+    QToolButton *cmdCheck = nullptr; // "Check the page for existing code"
+    QToolButton *Command2 = nullptr; // "Quit the program"
 
-    QTimer *Timer1 = nullptr;           // one-second ticks of a fetch, off at start
-    Inet *Inet1 = nullptr;              // the HTTP transfer component
+    QTimer *Timer1 = nullptr; // one-second ticks of a fetch, off at start
+    Inet *Inet1 = nullptr;    // the HTTP transfer component
 
     QAction *mnuGotoUrl = nullptr;
     QAction *mnuCheck = nullptr;
@@ -226,17 +226,18 @@ private:
 
     // The code check and its verdicts.
     void codeCheck();
-    void codeFound(qsizetype position, const QString &code, const QString &page);
-    void codeMissing();
-    void sendAutomatically();
+    void codeFound(CheckStep &step);
+    void codeMissing(CheckStep &step);
+    void sendAutomatically(CheckStep &step);
     int addReportRow(bool ticked);
+    int addReportRow(const QString &page, bool ticked);
     void writeLogEntry();
 
-    // What a check adds to its verdict: the history row, and the link analysis of a
-    // found code whose words mark the report row.
-    qint64 markWithHistory(const QString &done, const char *outcome);
-    qint64 recordCheck(const char *outcome);
-    void analyseFoundLink(qint64 historyRow, int reportRow, const QString &code, const QString &page);
+    // What a check adds to its verdict (frmmain_diagnostics): the check history and the
+    // link analysis, whose words mark the report row.
+    void keepHistory(CheckStep &step);
+    void markReportRowWith(CheckStep &step, int row);
+    void recordUnreachableCheck(bool marked);
 
     // Runs over several partners.
     void applyRunSelection();
@@ -273,7 +274,7 @@ private:
     // Every fetch start takes the next number; a fetch has one outcome, whichever of
     // completion, failure and time-out comes first, and later news of it is dropped.
     quint64 m_fetchNumber = 0;
-    QList<qint64> m_rowsAhead;    // partners whose pages were last handed to fetchAhead()
+    QList<qint64> m_rowsAhead; // partners whose pages were last handed to fetchAhead()
     bool m_awaitingOutcome = false;
     bool m_hourglass = false;
     QString m_statusText;

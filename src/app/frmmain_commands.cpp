@@ -3,6 +3,24 @@
 // check log entries of the "&Reports" menu and "&Options".
 #include "app/frmmain.h"
 
+#include "base/appfolder.h"
+#include "base/makersite.h"
+#include "base/runstate.h"
+#include "fetch/browseraddress.h"
+#include "fetch/inet.h"
+#include "store/cursor.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "ui/windowtools.h"
+#include "settings/appsettings.h"
+#include "settings/frmoptions.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
+#include "log/logcommands.h"
+#include "log/logfile.h"
+#include "log/loggingoptions.h"
+#include "app/om.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -13,24 +31,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
-
-#include "app/appfolder.h"
-#include "app/browseraddress.h"
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/makersite.h"
-#include "app/om.h"
-#include "app/runstate.h"
-#include "editor/frmlinks.h"
-#include "editor/frmmail.h"
-#include "editor/windowtools.h"
-#include "fetch/inet.h"
-#include "log/logcommands.h"
-#include "log/logfile.h"
-#include "log/loggingoptions.h"
-#include "settings/appsettings.h"
-#include "settings/frmoptions.h"
-#include "store/cursor.h"
 
 namespace {
 
@@ -176,14 +176,15 @@ void frmMain::mnuHelpClicked()
 {
     const QString help = appFile(QStringLiteral("quillox.html"));
     if (!QFileInfo(help).isFile()) {
-        notice(this, QStringLiteral("The help file \"%1\" is missing.")
-                         .arg(QDir::toNativeSeparators(help)), QMessageBox::Warning);
+        notice(this, QStringLiteral("The help file \"%1\" is missing.").arg(QDir::toNativeSeparators(help)),
+               QMessageBox::Warning);
         return;
     }
     if (!dialogs().startDetached(documentOpener, {help}))
-        notice(this, QStringLiteral("The help could not be shown: \"%1\" could not be started "
-                                    "to open \"%2\".")
-                         .arg(documentOpener, QDir::toNativeSeparators(help)),
+        notice(this,
+               QStringLiteral("The help could not be shown: \"%1\" could not be started "
+                              "to open \"%2\".")
+                   .arg(documentOpener, QDir::toNativeSeparators(help)),
                QMessageBox::Warning);
 }
 
@@ -234,7 +235,6 @@ void frmMain::mnuoptionsClicked()
     frmOptions::open(this, [this](frmOptions *dialog) {
         connect(dialog, &frmOptions::loggingMarksChanged, this, [this] { showLoggingMarks(); });
         connect(dialog, &frmOptions::requestTimeoutChanged, Inet1, &Inet::setRequestTimeout);
-        connect(dialog, &frmOptions::progressMaximumChanged, ProgressBar1,
-                &QProgressBar::setMaximum);
+        connect(dialog, &frmOptions::progressMaximumChanged, ProgressBar1, &QProgressBar::setMaximum);
     });
 }

@@ -1,43 +1,43 @@
 // What the main window's check adds to its verdicts: the check history row of every
-// verdict and failed fetch, and the link analysis of a found code.
+// verdict and failed fetch, and the link analysis of a found code, whose words mark
+// the report row.
 #include "app/frmmain.h"
+
+#include "base/clock.h"
+#include "fetch/inet.h"
+#include "store/checkhistory.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "check/checkstep.h"
+#include "app/form2.h"
 
 #include <QLabel>
 #include <QPointer>
 
-#include "app/clock.h"
-#include "app/form2.h"
-#include "diagnostics/checkdiagnostics.h"
-#include "fetch/inet.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
-
-// The mark and its history row are committed together.
-qint64 frmMain::markWithHistory(const QString &done, const char *outcome)
+void frmMain::keepHistory(CheckStep &step)
 {
-    const LinkDatabase::Transaction transaction(partners->database());
-    markPartner(done, QStringLiteral(" ; "));
-    return recordCheck(outcome);
+    step.keepHistory(m_diagnostics, partners->database());
 }
 
-qint64 frmMain::recordCheck(const char *outcome)
+// A report closed meanwhile took its rows with it.
+void frmMain::markReportRowWith(CheckStep &step, int row)
 {
-    return m_diagnostics->record({partners->database(), partners->currentRowId(), text3->text(), outcome,
-                                  Inet1->lastDetails(), now()});
-}
-
-void frmMain::analyseFoundLink(qint64 historyRow, int reportRow, const QString &code, const QString &page)
-{
-    LinkFacts facts;
-    facts.pageText = page;
-    facts.code = code;
-    facts.pageAddress = text3->text();
-    facts.fetch = Inet1->lastDetails();
-    // A report closed meanwhile took its rows with it.
     const QPointer<Form2> report = Form2::current();
-    m_diagnostics->analyse(partners->database(), historyRow, std::move(facts),
-                           [report, reportRow](const QStringList &words) {
-                               if (report)
-                                   report->setRowWords(reportRow, words);
-                           });
+    step.showWords([report, row](const QStringList &words) {
+        if (report)
+            report->setRowWords(row, words);
+    });
+}
+
+// A page that could not be fetched: its history row, in the transaction of the "P"
+// mark when there is one.
+void frmMain::recordUnreachableCheck(bool marked)
+{
+    const QString database = partners->database();
+    const LinkDatabase::Transaction transaction(database);
+    if (marked)
+        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
+    m_diagnostics->record({database, partners->currentRowId(), text3->text(), CheckHistory::failed,
+                           Inet1->lastDetails(), now()});
 }

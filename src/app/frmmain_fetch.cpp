@@ -3,6 +3,17 @@
 // the three outcomes of a fetch (completed, failed, timed out).
 #include "app/frmmain.h"
 
+#include "base/runstate.h"
+#include "fetch/inet.h"
+#include "fetch/pageaddress.h"
+#include "store/cursor.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "ui/updatethrottle.h"
+#include "settings/appsettings.h"
+#include "log/checklog.h"
+#include "app/eventpause.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -12,19 +23,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
-
-#include "app/dialogseam.h"
-#include "app/eventpause.h"
-#include "app/exacttextedit.h"
-#include "app/form2.h"
-#include "app/runstate.h"
-#include "app/updatethrottle.h"
-#include "fetch/inet.h"
-#include "fetch/pageaddress.h"
-#include "log/checklog.h"
-#include "settings/appsettings.h"
-#include "store/checkhistory.h"
-#include "store/cursor.h"
 
 namespace {
 
@@ -41,11 +39,14 @@ void frmMain::buildTransfer()
 
 void frmMain::buildStatusLine()
 {
-    m_statusDisplay = new UpdateThrottle(UpdateThrottle::pictureIntervalMs, [this] {
-        m_showingStatus = true;
-        rtf->setText(m_statusText);
-        m_showingStatus = false;
-    }, this);
+    m_statusDisplay = new UpdateThrottle(
+        UpdateThrottle::pictureIntervalMs,
+        [this] {
+            m_showingStatus = true;
+            rtf->setText(m_statusText);
+            m_showingStatus = false;
+        },
+        this);
     // A text put into the line directly replaces one still waiting to be shown.
     connect(rtf, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_showingStatus)
@@ -122,7 +123,7 @@ void frmMain::fetchPage(bool startedByUser)
         return;
     setStatusText(QStringLiteral("Sorting Database...."));
     if (startedByUser) {
-        m_rowsAhead.clear();    // a fetch of the user's own starts afresh
+        m_rowsAhead.clear(); // a fetch of the user's own starts afresh
         applyRunSelection();
     }
     // A run over an empty selection (no pending partner, say) has nothing to fetch.
@@ -279,10 +280,10 @@ void frmMain::recordUnreachable()
     Timer1->stop();
     if (run.loggingEnabled == 1) {
         setStatusText(QStringLiteral("URL not found!"));
-        markWithHistory(QStringLiteral("P"), CheckHistory::failed);
+        recordUnreachableCheck(true);
         addReportRow(false);
     } else {
-        recordCheck(CheckHistory::failed);
+        recordUnreachableCheck(false);
     }
 }
 
@@ -293,9 +294,7 @@ void frmMain::requestCompleted()
     const QPointer<frmMain> alive(this);
     // Events run between chunks: a stop of the whole run, or a newer fetch started
     // meanwhile, ends this one where it stands.
-    auto interrupted = [&] {
-        return !alive || run.stopRequest == 2 || fetch != m_fetchNumber;
-    };
+    auto interrupted = [&] { return !alive || run.stopRequest == 2 || fetch != m_fetchNumber; };
     fetchNextPagesAhead();
     Image1[1]->show();
     setStatusText(QStringLiteral("Downloading......"));
@@ -380,9 +379,5 @@ void frmMain::writeLogEntry()
 
 int frmMain::addReportRow(bool ticked)
 {
-    Form2 *report = Form2::instance(this);
-    const int row = report->addRow(text3->text());
-    if (ticked)
-        report->tickRow(row);
-    return row;
+    return addReportRow(text3->text(), ticked);
 }

@@ -3,6 +3,14 @@
 // the end of a run, and the stop command.
 #include "app/frmmain.h"
 
+#include "base/runstate.h"
+#include "fetch/inet.h"
+#include "store/cursor.h"
+#include "store/openlinkdatabase.h"
+#include "ui/dialogseam.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "app/frmstop.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,14 +21,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-#include "app/dialogseam.h"
-#include "app/frmstop.h"
-#include "app/runstate.h"
-#include "diagnostics/checkdiagnostics.h"
-#include "fetch/inet.h"
-#include "store/cursor.h"
-#include "store/openlinkdatabase.h"
 
 namespace {
 
@@ -144,10 +144,13 @@ void frmMain::scheduleAdvance(FetchOutcome outcome)
     if (isSingleFetch())
         return;
     const quint64 fetch = m_fetchNumber;
-    QMetaObject::invokeMethod(this, [this, outcome, fetch] {
-        if (fetch == m_fetchNumber)
-            advanceRun(outcome);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome, fetch] {
+            if (fetch == m_fetchNumber)
+                advanceRun(outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 void frmMain::advanceRun(FetchOutcome outcome)

@@ -3,28 +3,29 @@
 // a partner with a verdict.
 #include "app/frmmain.h"
 
+#include "base/appfolder.h"
+#include "base/clock.h"
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/openlinkdatabase.h"
+#include "store/partnermark.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "ui/fieldbinder.h"
+#include "ui/recordnavigator.h"
+#include "ui/windowtools.h"
+#include "settings/appsettings.h"
+#include "settings/settingsio.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
+#include "log/logcommands.h"
+#include "mail/newmessage.h"
+#include "app/form1.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
-
-#include "app/appfolder.h"
-#include "app/clock.h"
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/form1.h"
-#include "app/runstate.h"
-#include "editor/frmlinks.h"
-#include "editor/frmmail.h"
-#include "editor/windowtools.h"
-#include "log/logcommands.h"
-#include "mail/newmessage.h"
-#include "settings/appsettings.h"
-#include "settings/settingsio.h"
-#include "store/cursor.h"
-#include "store/fieldbinder.h"
-#include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
 
 void frmMain::bindPartners()
 {
@@ -43,7 +44,7 @@ void frmMain::bindPartners()
     connect(partnerFields, &FieldBinder::storeFailed, this, [this](const QString &reason) {
         notice(this, QStringLiteral("Data error event hit err:") + reason, QMessageBox::Warning);
     });
-    Form1::composeMail = [this](QWidget *prompt) { NewMessage::openModal(*this, prompt); };
+    Form1::composeMail = [this](QWidget *prompt) { return NewMessage::openModal(*this, prompt); };
 }
 
 bool frmMain::startup()
@@ -52,8 +53,7 @@ bool frmMain::startup()
     runState().databasePath = appFile(QStringLiteral("links.mdb"));
     frmlinks::setHost(this);
     OpenLinkDatabase({partners, templates, &frmlinks::openAtStartup, &frmmail::openAtStartup});
-    if (LoadSettings(this, [this](const LoggingMarks &) { showLoggingMarks(); })
-        == LoadSettingsOutcome::Quit)
+    if (LoadSettings(this, [this](const LoggingMarks &) { showLoggingMarks(); }) == LoadSettingsOutcome::Quit)
         return false;
     runState().runMode = QStringLiteral("one");
     cmdCheck->setEnabled(false);
@@ -69,17 +69,14 @@ bool frmMain::startup()
 
 void frmMain::showLoggingMarks()
 {
-    showLoggingOptionMarks({mnuunfound, mnuFound, mnuMailstatus, mnuDatestamp, mnuTimestamp},
-                           appSettings());
+    showLoggingOptionMarks({mnuunfound, mnuFound, mnuMailstatus, mnuDatestamp, mnuTimestamp}, appSettings());
 }
 
 void frmMain::setRecordCaption()
 {
     if (partners->count() == 0 || !partners->hasCurrent())
         return;
-    Data1->setCaption(QStringLiteral("Record: %1/%2")
-                          .arg(partners->position() + 1)
-                          .arg(partners->count()));
+    Data1->setCaption(QStringLiteral("Record: %1/%2").arg(partners->position() + 1).arg(partners->count()));
 }
 
 // Every change of the current partner: a move past the last partner goes back to it
@@ -118,8 +115,8 @@ bool frmMain::markPartner(const QString &done, const QString &separator)
 {
     const QDateTime when = now();
     QString error;
-    const bool ok = markPartner(partners->currentRowId(), done,
-                                checkDateText(when) + separator + checkTimeText(when), &error);
+    const bool ok = cursorMarker(*partners)(partners->currentRowId(), done,
+                                            checkDateText(when) + separator + checkTimeText(when), &error);
     setStatusText(ok ? QStringLiteral("Database updated....") : error);
     return ok;
 }
@@ -139,15 +136,9 @@ qint64 frmMain::partnerRow() const
     return partners->currentRowId();
 }
 
-bool frmMain::markPartner(qint64 row, const QString &done, const QString &datechecked,
-                          QString *error)
+PartnerMarker frmMain::partnerMarker()
 {
-    const bool ok = partners->updateRow(row, {{QStringLiteral("done"), done},
-                                              {QStringLiteral("datechecked"), datechecked}});
-    if (!ok && error)
-        *error = partners->lastError().isEmpty() ? QStringLiteral("No current record.")
-                                                 : partners->lastError();
-    return ok;
+    return cursorMarker(*partners);
 }
 
 void frmMain::setStatus(const QString &text)

@@ -1,10 +1,10 @@
 #include "app/frmstop.h"
 
+#include "base/runstate.h"
+#include "ui/formbuilder.h"
+
 #include <QLabel>
 #include <QPushButton>
-
-#include "app/formbuilder.h"
-#include "app/runstate.h"
 
 namespace {
 

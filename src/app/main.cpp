@@ -1,8 +1,8 @@
-#include <QApplication>
-
-#include "app/appfolder.h"
-#include "app/formbuilder.h"
+#include "base/appfolder.h"
+#include "ui/formbuilder.h"
 #include "app/frmmain.h"
+
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {

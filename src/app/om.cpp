@@ -1,5 +1,9 @@
 #include "app/om.h"
 
+#include "base/makersite.h"
+#include "ui/dialogseam.h"
+#include "ui/formbuilder.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -9,10 +13,6 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/dialogseam.h"
-#include "app/formbuilder.h"
-#include "app/makersite.h"
-
 namespace {
 
 using K = ControlKind;
@@ -21,12 +21,12 @@ constexpr ControlSpec controls[] = {
     {K::Picture, "Image1", nullptr, nullptr, nullptr, "quillox", 2077, 240, 1080, 1080},
     {K::Label, "Label2", nullptr, "Version:", nullptr, nullptr, 1320, 1560, 900, 255},
     {K::Label, "Label3", nullptr, nullptr, nullptr, nullptr, 2280, 1560, 1800, 255},
-    {K::Label, "credit(0)", nullptr, "Quillox checks that your link partners link back to you.",
-     nullptr, nullptr, 240, 2100, 4755, 255},
-    {K::Label, "credit(1)", nullptr, "Written by the Quillox developers.",
-     nullptr, nullptr, 240, 2400, 4755, 255},
-    {K::Label, "credit(2)", nullptr, "Thanks to every webmaster who tested it.",
-     nullptr, nullptr, 240, 2700, 4755, 255},
+    {K::Label, "credit(0)", nullptr, "Quillox checks that your link partners link back to you.", nullptr,
+     nullptr, 240, 2100, 4755, 255},
+    {K::Label, "credit(1)", nullptr, "Written by the Quillox developers.", nullptr, nullptr, 240, 2400, 4755,
+     255},
+    {K::Label, "credit(2)", nullptr, "Thanks to every webmaster who tested it.", nullptr, nullptr, 240, 2700,
+     4755, 255},
     {K::Button, "Command2", nullptr, "&Ok", nullptr, nullptr, 2010, 3300, 1215, 375},
     {K::Frame, "Frame1", nullptr, nullptr, nullptr, nullptr, 240, 4080, 4755, 960},
     {K::Label, "lblURL", "Frame1", nullptr, nullptr, nullptr, 120, 360, 4515, 255},
@@ -48,8 +48,7 @@ QPointer<om> &openAbout()
 }
 
 om::om(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowCloseButtonHint)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     buildDialog(this, QStringLiteral("About....."), controls, {clientWidth, clientHeight});
     Image1 = control<QLabel>(this, "Image1");
@@ -127,8 +126,9 @@ void om::openMakerSite()
     const bool handedOver = dialogs().openUrl(QUrl(address));
     QApplication::restoreOverrideCursor();
     if (!handedOver)
-        notice(this, QStringLiteral("Unable to load '%1' : %2 (Error %3)")
-                         .arg(address, QStringLiteral("No program to open web addresses could be started"))
-                         .arg(handOverFailed),
+        notice(this,
+               QStringLiteral("Unable to load '%1' : %2 (Error %3)")
+                   .arg(address, QStringLiteral("No program to open web addresses could be started"))
+                   .arg(handOverFailed),
                QMessageBox::Warning);
 }

@@ -22,12 +22,12 @@ public:
     static QString versionText();
 
     QLabel *Image1 = nullptr;
-    QLabel *Label2 = nullptr;           // "Version:"
-    QLabel *Label3 = nullptr;           // the version text
+    QLabel *Label2 = nullptr; // "Version:"
+    QLabel *Label3 = nullptr; // the version text
     QLabel *credits[3] = {};
-    QPushButton *Command2 = nullptr;    // "&Ok"
+    QPushButton *Command2 = nullptr; // "&Ok"
     QGroupBox *Frame1 = nullptr;
-    QLabel *lblURL = nullptr;           // the maker's web address
+    QLabel *lblURL = nullptr; // the maker's web address
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,6 +3,24 @@
 //   quillox_showwindow frmMain|Form2|Form1|frmStop|om|NewMessage|logfile|
 //                      ConnectionOptionsForm|frmOptions|frmlinks|frmmail
 
+#include "base/appfolder.h"
+#include "base/runstate.h"
+#include "ui/exacttextedit.h"
+#include "ui/formbuilder.h"
+#include "ui/recordnavigator.h"
+#include "settings/appsettings.h"
+#include "settings/connectionoptionsform.h"
+#include "settings/frmoptions.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
+#include "log/logfile.h"
+#include "mail/newmessage.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/frmmain.h"
+#include "app/frmstop.h"
+#include "app/om.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -16,31 +34,13 @@
 
 #include <cstdio>
 
-#include "app/appfolder.h"
-#include "app/exacttextedit.h"
-#include "app/form1.h"
-#include "app/form2.h"
-#include "app/formbuilder.h"
-#include "app/frmmain.h"
-#include "app/frmstop.h"
-#include "app/om.h"
-#include "app/runstate.h"
-#include "editor/frmlinks.h"
-#include "editor/frmmail.h"
-#include "log/logfile.h"
-#include "mail/newmessage.h"
-#include "settings/appsettings.h"
-#include "settings/connectionoptionsform.h"
-#include "settings/frmoptions.h"
-#include "store/recordnavigator.h"
-
 namespace {
 
 void fillMainWindow(frmMain &window)
 {
-    window.text1->setPlainText(QStringLiteral(
-        "<html><head><title>Partners</title></head>\n<body>\n"
-        "<a href=\"https://www.quillox.example/\">Quillox link checker</a>\n</body></html>"));
+    window.text1->setPlainText(
+        QStringLiteral("<html><head><title>Partners</title></head>\n<body>\n"
+                       "<a href=\"https://www.quillox.example/\">Quillox link checker</a>\n</body></html>"));
     window.Text2->setExactText(QStringLiteral("<a href=\"https://www.quillox.example/\">Quillox</a>"));
     window.text3->setText(QStringLiteral("http://www.partner.example/links.html"));
     window.text4->setText(QStringLiteral("webmaster@partner.example"));
@@ -58,10 +58,12 @@ void writeSampleLog()
         return;
     const QByteArray separator(78, '*');
     log.write("http://www.partner1.example/links.html\r\nCheck date: 03-14-2001;  10:22:05\r\n"
-              "STATUS: Checked and Cleared\r\n" + separator + "\r\n"
-              "http://www.partner2.example/links.html\r\nCheck date: 03-14-2001;  10:23:40\r\n"
-              "STATUS: Code NOT found in Page\r\nhttp://www.partner2.example/links.html\r\n"
-              "STATUS: Mail sent to: webmaster@partner2.example on: 03-14-2001;  10:24:02\r\n"
+              "STATUS: Checked and Cleared\r\n"
+              + separator
+              + "\r\n"
+                "http://www.partner2.example/links.html\r\nCheck date: 03-14-2001;  10:23:40\r\n"
+                "STATUS: Code NOT found in Page\r\nhttp://www.partner2.example/links.html\r\n"
+                "STATUS: Mail sent to: webmaster@partner2.example on: 03-14-2001;  10:24:02\r\n"
               + separator + "\r\n");
 }
 

@@ -28,8 +28,7 @@ QByteArray record(const QStringList &fields)
     return line + "\r\n";
 }
 
-bool writeFile(const QString &path, const QStringList &header, const QList<QStringList> &rows,
-               QString *error)
+bool writeFile(const QString &path, const QStringList &header, const QList<QStringList> &rows, QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

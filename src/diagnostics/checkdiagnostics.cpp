@@ -1,13 +1,13 @@
 #include "diagnostics/checkdiagnostics.h"
 
+#include "store/checkhistory.h"
+#include "store/linkdatabase.h"
+#include "diagnostics/linkwords.h"
+
 #include <QStringList>
 
 #include <optional>
 #include <utility>
-
-#include "diagnostics/linkwords.h"
-#include "store/checkhistory.h"
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -72,15 +72,16 @@ void CheckDiagnostics::analyse(const QString &databasePath, qint64 id, LinkFacts
 {
     if (!m_enabled)
         return;
-    m_analyzer.analyse(std::move(facts), [this, databasePath, id, shown = std::move(shown)](const QStringList &words) {
-        if (id >= 0) {
-            m_waitingFlags.append({databasePath, id, LinkWords::joined(words)});
-            if (!m_flagsTimer.isActive())
-                m_flagsTimer.start();
-        }
-        if (shown)
-            shown(words);
-    });
+    m_analyzer.analyse(std::move(facts),
+                       [this, databasePath, id, shown = std::move(shown)](const QStringList &words) {
+                           if (id >= 0) {
+                               m_waitingFlags.append({databasePath, id, LinkWords::joined(words)});
+                               if (!m_flagsTimer.isActive())
+                                   m_flagsTimer.start();
+                           }
+                           if (shown)
+                               shown(words);
+                       });
 }
 
 QString CheckDiagnostics::stamp(const QDateTime &when)
@@ -88,8 +89,8 @@ QString CheckDiagnostics::stamp(const QDateTime &when)
     const int offset = when.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
     return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-           + QStringLiteral("%1%2:%3")
-                 .arg(offset < 0 ? u'-' : u'+')
-                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        + QStringLiteral("%1%2:%3")
+              .arg(offset < 0 ? u'-' : u'+')
+              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }

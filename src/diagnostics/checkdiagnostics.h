@@ -1,15 +1,15 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
+#include "diagnostics/linkanalyzer.h"
+
 #include <QDateTime>
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
-
-#include "diagnostics/linkanalyzer.h"
-#include "fetch/fetchdetails.h"
 
 // What a check adds to its verdict: a row of the check history for every verdict and
 // every failed fetch, and for a found code the link analysis, whose words follow into
@@ -26,8 +26,8 @@ public:
     {
         QString databasePath;
         qint64 partner = -1;
-        QString page;               // the partner's page address
-        const char *outcome = "";   // CheckHistory::found, missing or failed
+        QString page;             // the partner's page address
+        const char *outcome = ""; // CheckHistory::found, missing or failed
         FetchDetails fetch;
         QDateTime when;
     };

@@ -1,5 +1,10 @@
 #include "diagnostics/checkhistorywindow.h"
 
+#include "base/csv.h"
+#include "ui/dialogseam.h"
+#include "ui/formbuilder.h"
+#include "diagnostics/linkwords.h"
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -10,11 +15,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/dialogseam.h"
-#include "app/formbuilder.h"
-#include "base/csv.h"
-#include "diagnostics/linkwords.h"
-
 namespace {
 
 QPointer<CheckHistoryWindow> &openWindow()
@@ -23,8 +23,9 @@ QPointer<CheckHistoryWindow> &openWindow()
     return window;
 }
 
-const QStringList columns = {QStringLiteral("Date"), QStringLiteral("Page"), QStringLiteral("Outcome"),
-                             QStringLiteral("Status"), QStringLiteral("Final address"), QStringLiteral("Words")};
+const QStringList columns
+    = {QStringLiteral("Date"),   QStringLiteral("Page"),          QStringLiteral("Outcome"),
+       QStringLiteral("Status"), QStringLiteral("Final address"), QStringLiteral("Words")};
 
 QString dateText(const QString &stamp)
 {
@@ -161,7 +162,8 @@ void CheckHistoryWindow::exportList()
     QList<QStringList> rows = listedRows();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const CheckRecord &r = m_records.at(i);
-        rows[i] << QString::number(r.redirects) << QString::number(r.bytes) << QString::number(r.milliseconds);
+        rows[i] << QString::number(r.redirects) << QString::number(r.bytes)
+                << QString::number(r.milliseconds);
     }
     QString error;
     if (!Csv::writeFile(path, header, rows, &error))

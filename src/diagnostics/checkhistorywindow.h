@@ -1,10 +1,10 @@
 #pragma once
 
+#include "store/checkhistory.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
-
-#include "store/checkhistory.h"
 
 class QCheckBox;
 class QLabel;
@@ -34,9 +34,9 @@ public:
 
     QLabel *lblShown = nullptr;
     QTableWidget *tblChecks = nullptr;
-    QCheckBox *chkNotCounting = nullptr;    // "Links that do not count"
-    QPushButton *cmdExport = nullptr;       // "Export..."
-    QPushButton *cmdClose = nullptr;        // "&Close"
+    QCheckBox *chkNotCounting = nullptr; // "Links that do not count"
+    QPushButton *cmdExport = nullptr;    // "Export..."
+    QPushButton *cmdClose = nullptr;     // "&Close"
 
 private:
     explicit CheckHistoryWindow(QWidget *owner);

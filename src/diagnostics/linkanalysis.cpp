@@ -1,12 +1,12 @@
 #include "diagnostics/linkanalysis.h"
 
+#include "fetch/codematch.h"
+#include "diagnostics/linkwords.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <set>
-
-#include "app/codematch.h"
-#include "diagnostics/linkwords.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr int maxOccurrences = 200;
 bool holdsOnlyText(const QByteArray &name)
 {
     return name == "title" || name == "textarea" || name == "script" || name == "style" || name == "xmp"
-           || name == "iframe" || name == "noembed" || name == "noframes" || name == "plaintext";
+        || name == "iframe" || name == "noembed" || name == "noframes" || name == "plaintext";
 }
 
 // Bytes the UTF-8 form of text takes, as QString::toUtf8() writes it.
@@ -33,7 +33,8 @@ qsizetype utf8Length(QStringView text)
             n += 1;
         } else if (c < 0x800) {
             n += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+                   && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             n += 4;
             ++i;
         } else {
@@ -73,8 +74,9 @@ bool isOurRobot(const QString &name)
 // own (unavailable_after: ...) names no robot.
 void readXRobotsTag(const QString &value, bool *noindex, bool *nofollow)
 {
-    static const QStringList valued = {QStringLiteral("unavailable_after"), QStringLiteral("max-snippet"),
-                                       QStringLiteral("max-image-preview"), QStringLiteral("max-video-preview")};
+    static const QStringList valued
+        = {QStringLiteral("unavailable_after"), QStringLiteral("max-snippet"),
+           QStringLiteral("max-image-preview"), QStringLiteral("max-video-preview")};
     QString robot;
     for (const QString &raw : value.split(QLatin1Char(','))) {
         QString token = raw.trimmed().toLower();
@@ -99,7 +101,8 @@ bool refreshHasAddress(const QString &value)
     if (separator < 0)
         return false;
     QString rest = value.mid(separator + 1).trimmed();
-    static const QRegularExpression urlKey(QStringLiteral("^url\\s*=\\s*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression urlKey(QStringLiteral("^url\\s*=\\s*"),
+                                           QRegularExpression::CaseInsensitiveOption);
     rest.remove(urlKey);
     rest.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
     return !rest.trimmed().isEmpty();
@@ -162,8 +165,8 @@ struct Placement
     bool inNoscript = false;
     bool inTemplate = false;
     bool inTextarea = false;
-    int holder = -1;    // the element holding the match
-    int link = -1;      // the matched link
+    int holder = -1; // the element holding the match
+    int link = -1;   // the matched link
 
     bool inSpecialPlace() const { return inComment || inScript || inNoscript || inTemplate || inTextarea; }
 };
@@ -172,9 +175,10 @@ class PageAnalysis
 {
 public:
     PageAnalysis(const HtmlDocument &document, const QUrl &pageUrl, const QUrl &target)
-        : m_document(document), m_base(document.baseUrl(pageUrl)), m_target(target)
-    {
-    }
+        : m_document(document)
+        , m_base(document.baseUrl(pageUrl))
+        , m_target(target)
+    { }
 
     Placement place(qsizetype begin, qsizetype end) const
     {
@@ -219,7 +223,8 @@ private:
     // nearest a element around the match.
     int candidateLink(int holder, qsizetype begin, qsizetype end) const
     {
-        if (holder >= 0 && isLink(holder) && begin >= element(holder).tagBegin && end <= element(holder).tagEnd)
+        if (holder >= 0 && isLink(holder) && begin >= element(holder).tagBegin
+            && end <= element(holder).tagEnd)
             return holder;
         const auto &all = m_document.elements();
         auto it = std::lower_bound(all.begin(), all.end(), begin,
@@ -241,7 +246,8 @@ private:
         const QByteArray href = element(link).attribute("href").trimmed();
         if (href.isEmpty())
             return false;
-        return comparableAddress(m_base.resolved(QUrl(QString::fromUtf8(href)))) == comparableAddress(m_target);
+        return comparableAddress(m_base.resolved(QUrl(QString::fromUtf8(href))))
+            == comparableAddress(m_target);
     }
 
     const HtmlDocument &m_document;

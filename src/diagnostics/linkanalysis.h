@@ -1,13 +1,13 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
+#include "fetch/htmldocument.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <optional>
-
-#include "fetch/fetchdetails.h"
-#include "fetch/htmldocument.h"
 
 // Does the link the partner keeps on the page count for search engines? For a page in
 // which the check found the code, the words (LinkWords) that tell why it may not: the
@@ -16,11 +16,11 @@
 // check's; this only adds to it.
 struct LinkFacts
 {
-    QString pageText;           // as the check searched it
-    QString code;               // as the check searched for it (blanks trimmed)
-    QString pageAddress;        // the partner's page address
-    FetchDetails fetch;         // final address and header fields
-    std::optional<bool> robotsAllowed;    // robots.txt for the final address; unknown: none
+    QString pageText;                  // as the check searched it
+    QString code;                      // as the check searched for it (blanks trimmed)
+    QString pageAddress;               // the partner's page address
+    FetchDetails fetch;                // final address and header fields
+    std::optional<bool> robotsAllowed; // robots.txt for the final address; unknown: none
 };
 
 QStringList analyseLink(const LinkFacts &facts, const HtmlDocument::Limits &limits = {});

@@ -1,13 +1,13 @@
 #include "diagnostics/linkanalyzer.h"
 
+#include "fetch/robotscache.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 
 #include <algorithm>
-
-#include "fetch/robotscache.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diagnostics/linkanalysis.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
@@ -7,8 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <vector>
-
-#include "diagnostics/linkanalysis.h"
 
 // Runs the link analysis of found pages off the window thread, a few at a time, and
 // hands each page's words back on the thread that asked. The site's robots.txt is
@@ -53,6 +53,6 @@ private:
     // them; one call is queued while any wait, not one per page.
     std::mutex m_resultsMutex;
     std::vector<Result> m_results;
-    int m_waiting = 0;    // changed on this object's thread only
+    int m_waiting = 0; // changed on this object's thread only
     bool m_robotsLookup = true;
 };

@@ -1,5 +1,19 @@
 #include "editor/frmlinks.h"
 
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/openlinkdatabase.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "ui/fieldbinder.h"
+#include "ui/formbuilder.h"
+#include "ui/recordnavigator.h"
+#include "ui/twips.h"
+#include "ui/windowtools.h"
+#include "editor/importfile.h"
+#include "editor/partnersearch.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,25 +28,11 @@
 #include <QSignalBlocker>
 #include <QSqlRecord>
 
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
-#include "editor/importfile.h"
-#include "editor/partnersearch.h"
-#include "app/formbuilder.h"
-#include "app/twips.h"
-#include "editor/windowtools.h"
-#include "store/cursor.h"
-#include "store/fieldbinder.h"
-#include "store/linkdatabase.h"
-#include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
-
 namespace {
 
-constexpr int stripHeight = 360;       // twips
+constexpr int stripHeight = 360; // twips
 constexpr int navigatorHeight = 345;
-constexpr int importBatchRows = 5000;  // rows per transaction of an import
+constexpr int importBatchRows = 5000; // rows per transaction of an import
 
 const char *const fieldNames[4] = {"page", "email", "code", "name"};
 
@@ -442,11 +442,10 @@ void frmlinks::dataError(const QString &message)
 void frmlinks::setCaptionFromCursor()
 {
     if (datPrimaryRS->isAdding())
-        return;   // the new record is not part of the record set yet
+        return; // the new record is not part of the record set yet
     if (datPrimaryRS->hasCurrent()) {
-        navigator->setCaption(QStringLiteral("Record: %1/%2")
-                                  .arg(datPrimaryRS->position() + 1)
-                                  .arg(datPrimaryRS->count()));
+        navigator->setCaption(
+            QStringLiteral("Record: %1/%2").arg(datPrimaryRS->position() + 1).arg(datPrimaryRS->count()));
         m_captionShown = true;
     } else if (datPrimaryRS->count() == 0 && m_captionShown) {
         navigator->setCaption(QStringLiteral("Record: 0/0"));
@@ -504,7 +503,7 @@ void frmlinks::add()
     const QString code = Check1->isChecked() ? codeField()->exactText() : QString();
     // Stores the edited boxes of the record being left.
     if (!datPrimaryRS->addNew())
-        setNormalPointer();     // no reposition follows a start that failed
+        setNormalPointer(); // no reposition follows a start that failed
     txtFields[0]->setFocus();
     // Shown, not typed: a new record left without any typing stores nothing.
     codeField()->setExactText(code);
@@ -571,10 +570,9 @@ QString frmlinks::handedOverText(int index, const QString &field) const
 
 void frmlinks::use()
 {
-    const PartnerTexts texts{handedOverText(0, QStringLiteral("page")),
-                             handedOverText(1, QStringLiteral("email")),
-                             handedOverText(3, QStringLiteral("name")),
-                             handedOverText(2, QStringLiteral("code"))};
+    const PartnerTexts texts{
+        handedOverText(0, QStringLiteral("page")), handedOverText(1, QStringLiteral("email")),
+        handedOverText(3, QStringLiteral("name")), handedOverText(2, QStringLiteral("code"))};
     qint64 row = -1;
     {
         CommandScope scope(this);
@@ -719,9 +717,9 @@ private:
 
 void frmlinks::importTextFile()
 {
-    const QString path = dialogs().openFileName(this, QStringLiteral("open text file..."),
-                                                QStringLiteral("*.txt"),
-                                                QStringLiteral("Text files (*.txt)"));
+    const QString path
+        = dialogs().openFileName(this, QStringLiteral("open text file..."), QStringLiteral("*.txt"),
+                                 QStringLiteral("Text files (*.txt)"));
     if (path.isEmpty())
         return;
     ImportFileReader reader(path);
@@ -748,10 +746,8 @@ void frmlinks::importTextFile()
             if (!reader.readLine(page) || !reader.readLine(email))
                 break;
             started = true;
-            if (!datPrimaryRS->addNew()
-                || !datPrimaryRS->setField(QStringLiteral("Page"), page)
-                || !datPrimaryRS->setField(QStringLiteral("Email"), email)
-                || !datPrimaryRS->update())
+            if (!datPrimaryRS->addNew() || !datPrimaryRS->setField(QStringLiteral("Page"), page)
+                || !datPrimaryRS->setField(QStringLiteral("Email"), email) || !datPrimaryRS->update())
                 break;
             lastStored = datPrimaryRS->lastModified();
             transaction.rowStored();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "editor/editorhost.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-
-#include "editor/editorhost.h"
 
 class Cursor;
 class ExactTextEdit;
@@ -54,7 +54,7 @@ public:
     QWidget *txtFields[4] = {};
     QLineEdit *lineField(int index) const;
     ExactTextEdit *codeField() const;
-    QLineEdit *Text1 = nullptr;        // date checked
+    QLineEdit *Text1 = nullptr; // date checked
     QCheckBox *Check1 = nullptr;
     QGroupBox *Frame1 = nullptr;
     QRadioButton *Option1 = nullptr;
@@ -63,15 +63,15 @@ public:
     QRadioButton *Option4 = nullptr;
     QGroupBox *Frame2 = nullptr;
     QComboBox *Combo1 = nullptr;
-    QLineEdit *Text2 = nullptr;        // search text
-    QPushButton *Command3 = nullptr;   // "S&earch"
+    QLineEdit *Text2 = nullptr;      // search text
+    QPushButton *Command3 = nullptr; // "S&earch"
     QLabel *Label4 = nullptr;
     QWidget *picButtons = nullptr;
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdDelete = nullptr;
     QPushButton *cmdUpdate = nullptr;
-    QPushButton *Command1 = nullptr;   // "&Use"
-    QPushButton *Command2 = nullptr;   // "&Refresh DB"
+    QPushButton *Command1 = nullptr; // "&Use"
+    QPushButton *Command2 = nullptr; // "&Refresh DB"
     QPushButton *cmdClose = nullptr;
     QAction *mnuImport = nullptr;
     QAction *mnuExit = nullptr;
@@ -121,7 +121,7 @@ private:
     bool m_addingRecord = false;
     bool m_captionShown = false;
     bool m_discarded = false;
-    int m_commandDepth = 0;            // > 0: failures go to the command, not to a message
+    int m_commandDepth = 0; // > 0: failures go to the command, not to a message
     QString m_lastError;
 
     friend class CommandScope;

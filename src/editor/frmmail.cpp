@@ -1,24 +1,24 @@
 #include "editor/frmmail.h"
 
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/openlinkdatabase.h"
+#include "ui/dialogseam.h"
+#include "ui/exacttextedit.h"
+#include "ui/fieldbinder.h"
+#include "ui/formbuilder.h"
+#include "ui/recordnavigator.h"
+#include "ui/twips.h"
+#include "ui/windowtools.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "app/dialogseam.h"
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
-#include "app/formbuilder.h"
-#include "app/twips.h"
-#include "editor/windowtools.h"
-#include "store/cursor.h"
-#include "store/fieldbinder.h"
-#include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
-
 namespace {
-constexpr int stripHeight = 300;       // twips
+constexpr int stripHeight = 300; // twips
 constexpr int navigatorHeight = 345;
 constexpr int windowWidth = 6840;
 constexpr int windowHeight = 4140;
@@ -56,8 +56,8 @@ void frmmail::discard()
 }
 
 frmmail::frmmail(QWidget *parent)
-    : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                              | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent,
+                  Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmmail"));
     setWindowTitle(QStringLiteral("Custom Mail message"));
@@ -103,16 +103,14 @@ frmmail::frmmail(QWidget *parent)
     connect(datPrimaryRS, &Cursor::aboutToLeave, this, [] { setBusyPointer(); });
     connect(datPrimaryRS, &Cursor::moved, this, &frmmail::reposition);
     // The navigator's own failures are not reported; a command reports its own.
-    connect(datPrimaryRS, &Cursor::dataError, this, [this](const QString &message) {
-        m_lastError = message;
-    });
+    connect(datPrimaryRS, &Cursor::dataError, this,
+            [this](const QString &message) { m_lastError = message; });
 
     const int height = twips(windowHeight) + menuBar()->sizeHint().height();
     setFixedSize(twips(windowWidth), height);
-    navigator->setGeometry(0, twips(windowHeight) - twips(navigatorHeight),
-                           twips(windowWidth), twips(navigatorHeight));
-    picButtons->setGeometry(0, navigator->y() - twips(stripHeight), twips(windowWidth),
-                            twips(stripHeight));
+    navigator->setGeometry(0, twips(windowHeight) - twips(navigatorHeight), twips(windowWidth),
+                           twips(navigatorHeight));
+    picButtons->setGeometry(0, navigator->y() - twips(stripHeight), twips(windowWidth), twips(stripHeight));
 }
 
 frmmail::~frmmail() = default;
@@ -184,7 +182,7 @@ void frmmail::add()
 {
     // Stores the edited boxes of the template being left.
     if (!datPrimaryRS->addNew())
-        setNormalPointer();     // no reposition follows a start that failed
+        setNormalPointer(); // no reposition follows a start that failed
     txtFields[0]->setFocus();
 }
 

@@ -34,11 +34,11 @@ public:
 
     Cursor *datPrimaryRS = nullptr;
     RecordNavigator *navigator = nullptr;
-    ExactTextEdit *txtFields[2] = {};   // header, footer
+    ExactTextEdit *txtFields[2] = {}; // header, footer
     QWidget *picButtons = nullptr;
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdDelete = nullptr;
-    QPushButton *cmdRefresh = nullptr;  // "&Use"
+    QPushButton *cmdRefresh = nullptr; // "&Use"
     QPushButton *cmdUpdate = nullptr;
     QPushButton *cmdClose = nullptr;
 

@@ -1,8 +1,8 @@
 #include "editor/importfile.h"
 
-#include <QFile>
+#include "base/textfile.h"
 
-#include "app/textfile.h"
+#include <QFile>
 
 ImportFileReader::ImportFileReader(const QString &path)
 {

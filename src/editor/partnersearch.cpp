@@ -4,8 +4,7 @@ namespace PartnerSearch {
 
 QStringList fieldChoices()
 {
-    return {QStringLiteral("Link"), QStringLiteral("EMail"), QStringLiteral("Name"),
-            QStringLiteral("Code")};
+    return {QStringLiteral("Link"), QStringLiteral("EMail"), QStringLiteral("Name"), QStringLiteral("Code")};
 }
 
 QString column(const QString &fieldText, const QStringList &tableColumns)

@@ -13,12 +13,12 @@ struct FetchDetails
 {
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    int httpStatus = 0;         // 0 when no response came
+    int httpStatus = 0; // 0 when no response came
     QString finalUrl;
     int redirects = 0;
-    qint64 bytes = 0;           // of the body as received
+    qint64 bytes = 0; // of the body as received
     qint64 milliseconds = 0;
-    Headers headers;            // of the final response, in order
+    Headers headers; // of the final response, in order
 
     // Every value of the named field, its name's letter case ignored.
     QByteArrayList header(const QByteArray &name) const

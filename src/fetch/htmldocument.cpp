@@ -3,10 +3,9 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <mutex>
-
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
+#include <mutex>
 
 namespace {
 
@@ -45,7 +44,9 @@ class HtmlSaxBuilder
 {
 public:
     HtmlSaxBuilder(HtmlDocument &document, const QByteArray &bytes, const HtmlDocument::Limits &limits)
-        : m_document(document), m_bytes(bytes), m_limits(limits)
+        : m_document(document)
+        , m_bytes(bytes)
+        , m_limits(limits)
     {
         m_clock.start();
     }
@@ -68,8 +69,9 @@ public:
         // The bytes are UTF-8 whatever the page declares, so the parser's offsets are
         // offsets into them; no depth limit of its own, ours applies.
         xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
-        htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                                        | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+        htmlCtxtUseOptions(context,
+                           HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
+                               | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
         htmlParseDocument(context);
         htmlFreeParserCtxt(context);
         m_context = nullptr;

@@ -26,12 +26,12 @@ public:
 
     struct Element
     {
-        QByteArray name;                              // lower case
-        QList<QPair<QByteArray, QByteArray>> attributes;  // names lower case, values decoded
-        qsizetype tagBegin = 0;    // the "<" of the start tag
-        qsizetype tagEnd = 0;      // just after its ">"
-        qsizetype end = 0;         // just after the end tag, or where the element was closed
-        int parent = -1;           // index in elements(); -1 for the root
+        QByteArray name;                                 // lower case
+        QList<QPair<QByteArray, QByteArray>> attributes; // names lower case, values decoded
+        qsizetype tagBegin = 0;                          // the "<" of the start tag
+        qsizetype tagEnd = 0;                            // just after its ">"
+        qsizetype end = 0; // just after the end tag, or where the element was closed
+        int parent = -1;   // index in elements(); -1 for the root
 
         // The value of an attribute, or a null array when the element has none.
         QByteArray attribute(const QByteArray &name) const;

@@ -1,5 +1,7 @@
 #include "fetch/inet.h"
 
+#include "fetch/inetworker.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -7,8 +9,6 @@
 
 #include <algorithm>
 #include <vector>
-
-#include "fetch/inetworker.h"
 
 namespace {
 
@@ -85,11 +85,13 @@ Inet::Inet(QObject *parent)
         }
         m_latestStates.push_back({id, state});
         if (m_latestStates.size() == 1)
-            QMetaObject::invokeMethod(this, [this] { takeLatestStates(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { takeLatestStates(); }, Qt::QueuedConnection);
     };
     auto doneSink = [this](const InetWorker::Result &r) {
         const Outcome outcome{r.id, r.ok, r.code, r.info, r.text, r.details};
-        QMetaObject::invokeMethod(this, [this, outcome] { onDone(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { onDone(outcome); }, Qt::QueuedConnection);
     };
     m_worker = std::make_unique<InetWorker>(stateSink, doneSink);
 }
@@ -98,7 +100,7 @@ Inet::~Inet()
 {
     if (m_syncWait)
         m_syncWait->loop.quit();
-    m_worker.reset();    // joins the transfer thread before the members go
+    m_worker.reset(); // joins the transfer thread before the members go
 }
 
 void Inet::setRequestTimeout(int seconds)
@@ -188,7 +190,7 @@ bool Inet::takeOverAhead(const QString &url)
     const auto found = std::find_if(m_aheads.begin(), m_aheads.end(),
                                     [&url](const Ahead &ahead) { return ahead.url == url; });
     const bool usable = found != m_aheads.end() && found->timeout == m_requestTimeout
-                        && (!found->outcome || !found->endedFor.hasExpired(aheadFreshMs));
+        && (!found->outcome || !found->endedFor.hasExpired(aheadFreshMs));
     if (!usable) {
         dropAheads();
         return false;
@@ -200,12 +202,15 @@ bool Inet::takeOverAhead(const QString &url)
         cancelAhead(*passed);
     m_aheads.erase(m_aheads.begin(), found + 1);
     m_currentId = id;
-    QMetaObject::invokeMethod(this, [this, id, state, outcome] {
-        const QPointer<Inet> alive(this);
-        onState(id, state);
-        if (alive && outcome)
-            onDone(*outcome);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, state, outcome] {
+            const QPointer<Inet> alive(this);
+            onState(id, state);
+            if (alive && outcome)
+                onDone(*outcome);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -249,10 +254,10 @@ std::optional<QString> Inet::OpenURL(const QString &url)
         UserInputHold hold;
         wait.loop.exec();
     }
-    if (!alive)    // deleted by a handler that ran while we waited
+    if (!alive) // deleted by a handler that ran while we waited
         return std::nullopt;
     m_syncWait = nullptr;
-    if (!wait.outcome) {    // the application is quitting
+    if (!wait.outcome) { // the application is quitting
         m_worker->cancel(wait.id);
         return std::nullopt;
     }
@@ -291,10 +296,13 @@ void Inet::Cancel()
     // a later Execute() makes this state 11 stale in turn.
     const quint64 token = ++m_lastId;
     m_currentId = token;
-    QMetaObject::invokeMethod(this, [this, token] {
-        if (m_currentId == token && !m_running)
-            emit StateChanged(Error);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, token] {
+            if (m_currentId == token && !m_running)
+                emit StateChanged(Error);
+        },
+        Qt::QueuedConnection);
 }
 
 int Inet::ResponseCode() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
+
 #include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QObject>
@@ -9,8 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-
-#include "fetch/fetchdetails.h"
 
 class InetWorker;
 class QEventLoop;
@@ -144,9 +144,9 @@ private:
     QString m_caFile;
     QByteArrayList m_resolve;
 
-    quint64 m_lastId = 0;       // every request and every cancel takes the next number
-    quint64 m_currentId = 0;    // states of any other number are stale
-    bool m_running = false;     // the current request has not ended yet
+    quint64 m_lastId = 0;    // every request and every cancel takes the next number
+    quint64 m_currentId = 0; // states of any other number are stale
+    bool m_running = false;  // the current request has not ended yet
     QString m_runningUrl;
     int m_lastState = NoState;
 
@@ -157,7 +157,7 @@ private:
     FetchDetails m_details;
 
     std::vector<Ahead> m_aheads;    // in the order they were started
-    SyncWait *m_syncWait = nullptr;    // the OpenURL() download in progress
+    SyncWait *m_syncWait = nullptr; // the OpenURL() download in progress
 
     // Written by the transfer thread: the latest state of each request that reported
     // since the last call to take them; one call is queued while any wait.

@@ -1,12 +1,11 @@
 #include "fetch/inetworker.h"
 
+#include "fetch/pagetext.h"
+
 #include <QHash>
 
 #include <chrono>
-
 #include <pthread.h>
-
-#include "fetch/pagetext.h"
 
 namespace {
 
@@ -33,28 +32,44 @@ void initCurlOnce()
 // HTTP/2 answers carry no reason phrase; the standard one stands in.
 QString standardReasonPhrase(int status)
 {
-    static const QHash<int, QString> phrases = {
-        {400, QStringLiteral("Bad Request")}, {401, QStringLiteral("Unauthorized")},
-        {402, QStringLiteral("Payment Required")}, {403, QStringLiteral("Forbidden")},
-        {404, QStringLiteral("Not Found")}, {405, QStringLiteral("Method Not Allowed")},
-        {406, QStringLiteral("Not Acceptable")}, {407, QStringLiteral("Proxy Authentication Required")},
-        {408, QStringLiteral("Request Timeout")}, {409, QStringLiteral("Conflict")},
-        {410, QStringLiteral("Gone")}, {411, QStringLiteral("Length Required")},
-        {412, QStringLiteral("Precondition Failed")}, {413, QStringLiteral("Content Too Large")},
-        {414, QStringLiteral("URI Too Long")}, {415, QStringLiteral("Unsupported Media Type")},
-        {416, QStringLiteral("Range Not Satisfiable")}, {417, QStringLiteral("Expectation Failed")},
-        {421, QStringLiteral("Misdirected Request")}, {422, QStringLiteral("Unprocessable Content")},
-        {425, QStringLiteral("Too Early")}, {426, QStringLiteral("Upgrade Required")},
-        {428, QStringLiteral("Precondition Required")}, {429, QStringLiteral("Too Many Requests")},
-        {431, QStringLiteral("Request Header Fields Too Large")},
-        {451, QStringLiteral("Unavailable For Legal Reasons")},
-        {500, QStringLiteral("Internal Server Error")}, {501, QStringLiteral("Not Implemented")},
-        {502, QStringLiteral("Bad Gateway")}, {503, QStringLiteral("Service Unavailable")},
-        {504, QStringLiteral("Gateway Timeout")}, {505, QStringLiteral("HTTP Version Not Supported")},
-        {506, QStringLiteral("Variant Also Negotiates")}, {507, QStringLiteral("Insufficient Storage")},
-        {508, QStringLiteral("Loop Detected")}, {511, QStringLiteral("Network Authentication Required")}};
-    return phrases.value(status, status < 500 ? QStringLiteral("Client Error")
-                                              : QStringLiteral("Server Error"));
+    static const QHash<int, QString> phrases = {{400, QStringLiteral("Bad Request")},
+                                                {401, QStringLiteral("Unauthorized")},
+                                                {402, QStringLiteral("Payment Required")},
+                                                {403, QStringLiteral("Forbidden")},
+                                                {404, QStringLiteral("Not Found")},
+                                                {405, QStringLiteral("Method Not Allowed")},
+                                                {406, QStringLiteral("Not Acceptable")},
+                                                {407, QStringLiteral("Proxy Authentication Required")},
+                                                {408, QStringLiteral("Request Timeout")},
+                                                {409, QStringLiteral("Conflict")},
+                                                {410, QStringLiteral("Gone")},
+                                                {411, QStringLiteral("Length Required")},
+                                                {412, QStringLiteral("Precondition Failed")},
+                                                {413, QStringLiteral("Content Too Large")},
+                                                {414, QStringLiteral("URI Too Long")},
+                                                {415, QStringLiteral("Unsupported Media Type")},
+                                                {416, QStringLiteral("Range Not Satisfiable")},
+                                                {417, QStringLiteral("Expectation Failed")},
+                                                {421, QStringLiteral("Misdirected Request")},
+                                                {422, QStringLiteral("Unprocessable Content")},
+                                                {425, QStringLiteral("Too Early")},
+                                                {426, QStringLiteral("Upgrade Required")},
+                                                {428, QStringLiteral("Precondition Required")},
+                                                {429, QStringLiteral("Too Many Requests")},
+                                                {431, QStringLiteral("Request Header Fields Too Large")},
+                                                {451, QStringLiteral("Unavailable For Legal Reasons")},
+                                                {500, QStringLiteral("Internal Server Error")},
+                                                {501, QStringLiteral("Not Implemented")},
+                                                {502, QStringLiteral("Bad Gateway")},
+                                                {503, QStringLiteral("Service Unavailable")},
+                                                {504, QStringLiteral("Gateway Timeout")},
+                                                {505, QStringLiteral("HTTP Version Not Supported")},
+                                                {506, QStringLiteral("Variant Also Negotiates")},
+                                                {507, QStringLiteral("Insufficient Storage")},
+                                                {508, QStringLiteral("Loop Detected")},
+                                                {511, QStringLiteral("Network Authentication Required")}};
+    return phrases.value(status,
+                         status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error"));
 }
 
 } // namespace
@@ -73,8 +88,8 @@ struct InetWorker::Transfer
     bool tooLarge = false;
     bool timedOut = false;
     QByteArray body;
-    QByteArray reason;    // of the last status line
-    FetchDetails::Headers headers;    // of the last response, redirects' dropped
+    QByteArray reason;             // of the last status line
+    FetchDetails::Headers headers; // of the last response, redirects' dropped
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -85,7 +100,8 @@ struct InetWorker::Transfer
 };
 
 InetWorker::InetWorker(StateSink stateSink, DoneSink doneSink)
-    : m_stateSink(std::move(stateSink)), m_doneSink(std::move(doneSink))
+    : m_stateSink(std::move(stateSink))
+    , m_doneSink(std::move(doneSink))
 {
     initCurlOnce();
     m_multi = curl_multi_init();
@@ -399,8 +415,8 @@ size_t InetWorker::onHeader(char *data, size_t size, size_t count, void *clientp
         t->headers.clear();
         // "HTTP/1.1 404 Not Found": the reason is what follows the status.
         const QList<QByteArray> parts = line.split(' ');
-        t->reason = parts.size() > 2 ? line.mid(parts[0].size() + parts[1].size() + 2).trimmed()
-                                     : QByteArray();
+        t->reason
+            = parts.size() > 2 ? line.mid(parts[0].size() + parts[1].size() + 2).trimmed() : QByteArray();
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
         t->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
 
 #include <atomic>
+#include <curl/curl.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <curl/curl.h>
-
-#include "fetch/fetchdetails.h"
 
 // The transfer thread behind Inet: one libcurl multi handle, so connections and name
 // look-ups are reused from one fetch to the next. Requests are started and cancelled
@@ -27,10 +26,10 @@ public:
     {
         quint64 id = 0;
         QByteArray url;
-        int timeoutSeconds = 0;    // once connected; 0 = no limit
+        int timeoutSeconds = 0; // once connected; 0 = no limit
         bool reportStates = true;
         QByteArray caFile;
-        QByteArrayList resolve;    // CURLOPT_RESOLVE entries
+        QByteArrayList resolve; // CURLOPT_RESOLVE entries
     };
 
     struct Result
@@ -86,11 +85,11 @@ private:
     CURLM *m_multi = nullptr;
     std::map<quint64, std::unique_ptr<Transfer>> m_transfers;
 
-    std::mutex m_mutex;    // guards the three command fields below
+    std::mutex m_mutex; // guards the three command fields below
     std::vector<Request> m_starts;
     std::vector<quint64> m_cancels;
     bool m_quit = false;
-    std::atomic<bool> m_hasCommands{false};    // set with every command, cleared when taken
+    std::atomic<bool> m_hasCommands{false}; // set with every command, cleared when taken
 
     std::thread m_thread;
 };

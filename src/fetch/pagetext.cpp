@@ -11,11 +11,10 @@ constexpr qsizetype metaScanBytes = 4096;
 
 // Windows-1252 differs from ISO-8859-1 only in 0x80..0x9F; the five unassigned bytes
 // map to the C1 controls of the same value, as browsers do.
-constexpr char16_t cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t cp1252High[32]
+    = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+       0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString decodeWindows1252(const QByteArray &bytes)
 {
@@ -39,9 +38,9 @@ QString decodeUndeclared(const QByteArray &bytes)
 
 bool isWindows1252Name(const QByteArray &name)
 {
-    static const QByteArrayList names = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1",
-                                         "iso8859-1", "iso_8859-1", "latin1", "latin-1",
-                                         "l1", "us-ascii", "ascii", "cp819", "ibm819"};
+    static const QByteArrayList names
+        = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
+           "latin-1",      "l1",     "us-ascii", "ascii",      "cp819",     "ibm819"};
     return names.contains(name);
 }
 

@@ -18,7 +18,7 @@ size_t keepUpToLimit(char *data, size_t size, size_t count, void *out)
     const size_t total = size * count;
     const qsizetype room = RobotsRules::maxBytes - download->body.size();
     if (room <= 0)
-        return CURL_WRITEFUNC_ERROR;    // the rest of the file does not count
+        return CURL_WRITEFUNC_ERROR; // the rest of the file does not count
     download->body.append(data, qsizetype(std::min<size_t>(total, size_t(room))));
     return total;
 }
@@ -26,7 +26,7 @@ size_t keepUpToLimit(char *data, size_t size, size_t count, void *out)
 QString siteKey(const QUrl &url)
 {
     return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
-           + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+        + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
 } // namespace
@@ -97,8 +97,8 @@ std::optional<RobotsRules> RobotsCache::fetch(const QUrl &robotsUrl) const
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(easy);
     // A file cut off at the limit still gives its first 500 KiB.
-    const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR
-                                                 && download.body.size() >= RobotsRules::maxBytes);
+    const bool complete = result == CURLE_OK
+        || (result == CURLE_WRITE_ERROR && download.body.size() >= RobotsRules::maxBytes);
     if (!complete || status >= 500 || status < 200)
         return std::nullopt;
     // A 4xx, or redirects that lead nowhere: the site has no rules to give.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fetch/robotsrules.h"
+
 #include <QByteArrayList>
 #include <QDateTime>
 #include <QHash>
@@ -9,8 +11,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-
-#include "fetch/robotsrules.h"
 
 // Each site's /robots.txt, fetched once per scheme, host and port and kept for a day.
 // Thread-safe: the link analysis asks from its worker threads, and a site asked for by

@@ -13,7 +13,8 @@ QByteArray normalisedOctets(const QByteArray &text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const uchar c = uchar(text.at(i));
-        if (c == '%' && i + 2 < text.size() && isxdigit(uchar(text.at(i + 1))) && isxdigit(uchar(text.at(i + 2)))) {
+        if (c == '%' && i + 2 < text.size() && isxdigit(uchar(text.at(i + 1)))
+            && isxdigit(uchar(text.at(i + 2)))) {
             out += '%';
             out += char(toupper(uchar(text.at(i + 1))));
             out += char(toupper(uchar(text.at(i + 2))));
@@ -47,7 +48,7 @@ QByteArray productToken(const QByteArray &value)
 RobotsRules RobotsRules::parse(const QByteArray &robotsTxt)
 {
     RobotsRules rules;
-    bool inAgentLines = false;    // the last line with a key named a user agent
+    bool inAgentLines = false; // the last line with a key named a user agent
     const QByteArray text = robotsTxt.left(maxBytes);
     for (QByteArray line : text.split('\n')) {
         const qsizetype hash = line.indexOf('#');

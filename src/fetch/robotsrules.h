@@ -35,7 +35,7 @@ private:
     };
     struct Group
     {
-        QList<QByteArray> agents;    // lower case; "*" for every crawler
+        QList<QByteArray> agents; // lower case; "*" for every crawler
         QList<Rule> rules;
     };
 

@@ -1,15 +1,14 @@
 #include "log/checklog.h"
 
+#include "base/appfolder.h"
+#include "base/runstate.h"
+#include "base/textfile.h"
+#include "settings/appsettings.h"
+
 #include <QFile>
 
 #include <mutex>
-
 #include <sys/stat.h>
-
-#include "app/appfolder.h"
-#include "app/runstate.h"
-#include "app/textfile.h"
-#include "settings/appsettings.h"
 
 namespace {
 
@@ -37,11 +36,13 @@ public:
 private:
     bool stillNamed() const
     {
-        struct stat byName {};
-        struct stat byHandle {};
+        struct stat byName
+        { };
+        struct stat byHandle
+        { };
         return ::stat(QFile::encodeName(m_file.fileName()).constData(), &byName) == 0
-               && ::fstat(m_file.handle(), &byHandle) == 0 && byName.st_dev == byHandle.st_dev
-               && byName.st_ino == byHandle.st_ino;
+            && ::fstat(m_file.handle(), &byHandle) == 0 && byName.st_dev == byHandle.st_dev
+            && byName.st_ino == byHandle.st_ino;
     }
 
     QFile m_file;
@@ -52,12 +53,11 @@ private:
 class LogAppender
 {
 public:
-    explicit LogAppender(const QString &path) : m_path(path) {}
+    explicit LogAppender(const QString &path)
+        : m_path(path)
+    { }
 
-    void line(const QString &text)
-    {
-        m_entry += encodeLocalText(text + QStringLiteral("\r\n"));
-    }
+    void line(const QString &text) { m_entry += encodeLocalText(text + QStringLiteral("\r\n")); }
 
     bool write()
     {
@@ -76,12 +76,10 @@ private:
 QString checkDateLine(const Clock &clock)
 {
     const QDateTime when = clock();
-    return QStringLiteral("Check date: ") + checkDateText(when) + QStringLiteral(";  ")
-           + checkTimeText(when);
+    return QStringLiteral("Check date: ") + checkDateText(when) + QStringLiteral(";  ") + checkTimeText(when);
 }
 
-void writeVerdict(LogAppender &log, const QString &page, const QString &verdict,
-                  const Clock &clock)
+void writeVerdict(LogAppender &log, const QString &page, const QString &verdict, const Clock &clock)
 {
     log.line(page);
     log.line(checkDateLine(clock));
@@ -97,8 +95,7 @@ QString mailStampSuffix(const AppSettings &options, const Clock &clock)
         return {};
     const QDateTime when = clock();
     if (date && time)
-        return QStringLiteral(" on: ") + checkDateText(when) + QStringLiteral(";  ")
-               + checkTimeText(when);
+        return QStringLiteral(" on: ") + checkDateText(when) + QStringLiteral(";  ") + checkTimeText(when);
     if (date)
         return QStringLiteral(" on: ") + checkDateText(when);
     return QStringLiteral(" at:") + checkTimeText(when);
@@ -108,12 +105,11 @@ QString mailStampSuffix(const AppSettings &options, const Clock &clock)
 // with a stamp on it is written only when "Mail Status" is on.
 bool wantsMailStatus(const AppSettings &options)
 {
-    return options.logMailStatus == 1
-           || (options.logDateStamp != 1 && options.logTimeStamp != 1);
+    return options.logMailStatus == 1 || (options.logDateStamp != 1 && options.logTimeStamp != 1);
 }
 
-void writeMailStatus(LogAppender &log, const RunState &run, const AppSettings &options,
-                     const QString &page, const QString &email, const Clock &clock)
+void writeMailStatus(LogAppender &log, const RunState &run, const AppSettings &options, const QString &page,
+                     const QString &email, const Clock &clock)
 {
     log.line(page);
     // A partner whose page was not downloaded has not been notified either.
@@ -131,8 +127,8 @@ QString checkLogPath()
     return appFile(QStringLiteral("quillox.log"));
 }
 
-bool WriteCheckLog(const RunState &run, const AppSettings &options, const QString &page,
-                   const QString &email, const Clock &clock, const QString &logPath)
+bool WriteCheckLog(const RunState &run, const AppSettings &options, const QString &page, const QString &email,
+                   const Clock &clock, const QString &logPath)
 {
     LogAppender log(logPath);
     // "Found Links" governs both verdicts of a downloaded page, "Unfound Links" the
@@ -151,8 +147,8 @@ bool WriteCheckLog(const RunState &run, const AppSettings &options, const QStrin
     return log.write();
 }
 
-bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page,
-                      const QString &email, const std::function<void(const QString &)> &setStatus)
+bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page, const QString &email,
+                      const std::function<void(const QString &)> &setStatus)
 {
     setStatus(QStringLiteral("Writing status to log file"));
     const bool written = WriteCheckLog(run, options, page, email);

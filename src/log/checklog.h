@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/clock.h"
+
 #include <QString>
 
 #include <functional>
-
-#include "app/clock.h"
 
 struct AppSettings;
 struct RunState;
@@ -22,16 +22,15 @@ QString checkLogPath();
 // opened or a line cannot be written the entry is abandoned without a message: the
 // lines already written stay, no separator follows them. Returns whether the whole
 // entry was written. Leaves `run` unchanged; see writeCheckLogFor().
-bool WriteCheckLog(const RunState &run, const AppSettings &options, const QString &page,
-                   const QString &email, const Clock &clock = now,
-                   const QString &logPath = checkLogPath());
+bool WriteCheckLog(const RunState &run, const AppSettings &options, const QString &page, const QString &email,
+                   const Clock &clock = now, const QString &logPath = checkLogPath());
 
 // The main window's log write: shows "Writing status to log file" through `setStatus`,
 // writes the entry, empties the status line only when the entry was written completely
 // (an abandoned write leaves the text standing, the user's only sign of it), and then
 // clears the pending events, so no later entry reports them under another partner.
-bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page,
-                      const QString &email, const std::function<void(const QString &)> &setStatus);
+bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page, const QString &email,
+                      const std::function<void(const QString &)> &setStatus);
 
 // Clears pendingFound, pendingNotFound and pendingTimeout. Every operation that sets a
 // pending event calls this before it ends, whether or not it wrote the log.

@@ -1,21 +1,20 @@
 #include "log/logcommands.h"
 
+#include "ui/dialogseam.h"
+#include "settings/appsettings.h"
+#include "log/checklog.h"
+#include "log/loggingoptions.h"
+#include "log/logtext.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 
-#include "app/dialogseam.h"
-#include "log/checklog.h"
-#include "log/loggingoptions.h"
-#include "log/logtext.h"
-#include "settings/appsettings.h"
-
 namespace {
 void reportFailure(QWidget *parent, const QString &what, const QString &error)
 {
-    notice(parent,
-           QStringLiteral("%1 %2:\n%3").arg(what, QDir::toNativeSeparators(checkLogPath()), error),
+    notice(parent, QStringLiteral("%1 %2:\n%3").arg(what, QDir::toNativeSeparators(checkLogPath()), error),
            QMessageBox::Warning);
 }
 }
@@ -48,9 +47,8 @@ QList<QAction *> addLoggingOptionActions(QMenu *submenu, AppSettings &settings)
         action->setObjectName(QString::fromLatin1(option.objectName));
         action->setCheckable(true);
         // A checkable entry has already changed its mark when `triggered` arrives.
-        QObject::connect(action, &QAction::triggered, submenu, [&settings, option](bool checked) {
-            setLoggingOption(settings, option, checked);
-        });
+        QObject::connect(action, &QAction::triggered, submenu,
+                         [&settings, option](bool checked) { setLoggingOption(settings, option, checked); });
         actions << action;
     }
     showLoggingOptionMarks(actions, settings);

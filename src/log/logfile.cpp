@@ -1,5 +1,9 @@
 #include "log/logfile.h"
 
+#include "ui/dialogseam.h"
+#include "log/checklog.h"
+#include "log/logtext.h"
+
 #include <QAction>
 #include <QDir>
 #include <QHBoxLayout>
@@ -8,18 +12,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/dialogseam.h"
-#include "log/checklog.h"
-#include "log/logtext.h"
-
 namespace {
 constexpr int twipsPerPixel = 15;
-constexpr int pixels(int twips) { return twips / twipsPerPixel; }
+constexpr int pixels(int twips)
+{
+    return twips / twipsPerPixel;
+}
 }
 
 QPointer<logfile> logfile::s_open;
 
-logfile::logfile(QWidget *parent) : QMainWindow(parent)
+logfile::logfile(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("logfile"));
     setWindowTitle(QStringLiteral("Logfile"));
@@ -86,8 +90,7 @@ void logfile::loadLog()
 void logfile::saveAs()
 {
     const QString path = dialogs().saveFileName(this, QStringLiteral("Save logfile as...."),
-                                                QStringLiteral("*.log"),
-                                                QStringLiteral("log file (*.log)"));
+                                                QStringLiteral("*.log"), QStringLiteral("log file (*.log)"));
     if (!path.isEmpty())
         writeTo(path);
 }
@@ -102,7 +105,6 @@ void logfile::writeTo(const QString &path)
 {
     QString error;
     if (!saveLogText(path, logText(), &error))
-        notice(this,
-               QStringLiteral("Could not save %1:\n%2").arg(QDir::toNativeSeparators(path), error),
+        notice(this, QStringLiteral("Could not save %1:\n%2").arg(QDir::toNativeSeparators(path), error),
                QMessageBox::Warning);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "settings/appsettings.h"
+
 #include <QList>
 #include <QString>
-
-#include "settings/appsettings.h"
 
 // The five switches of the "Logging options" menu, each mirroring one field of
 // AppSettings (1 on, 0 off), in menu order.

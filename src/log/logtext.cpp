@@ -1,10 +1,10 @@
 #include "log/logtext.h"
 
+#include "base/textfile.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-
-#include "app/textfile.h"
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "mail/mimeparameter.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include "mail/mimeparameter.h"
 
 // How one attached file goes into the message: chosen from the file's extension
 // (everything from the first "." of its name, letter case ignored) and from the
@@ -14,9 +14,9 @@ struct AttachmentRule
     QString contentSubtype;
     MimeParameters contentParameters;
     QString transferEncoding;
-    QString dispositionType;             // "attachment" or "inline"
+    QString dispositionType; // "attachment" or "inline"
     MimeParameters dispositionParameters;
-    bool bodyFromFile = false;           // ".txt": the file's bytes are the part's text
+    bool bodyFromFile = false; // ".txt": the file's bytes are the part's text
 };
 
 // The Content-Transfer-Encoding names of the composer's encoding options.

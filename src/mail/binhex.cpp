@@ -23,8 +23,8 @@ QByteArray macFileName(const QString &fileName)
 {
     QByteArray name;
     for (QChar c : fileName.left(63))
-        name.append(c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char(':')
-                        ? char(c.unicode()) : '_');
+        name.append(c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char(':') ? char(c.unicode())
+                                                                                       : '_');
     return name.isEmpty() ? QByteArray("file") : name;
 }
 
@@ -70,8 +70,8 @@ QByteArray BinHexEncoder::sixBitEncode(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); i += 3) {
         const qsizetype left = bytes.size() - i;
         const quint32 group = (quint32(quint8(bytes.at(i))) << 16)
-                              | (left > 1 ? quint32(quint8(bytes.at(i + 1))) << 8 : 0)
-                              | (left > 2 ? quint32(quint8(bytes.at(i + 2))) : 0);
+            | (left > 1 ? quint32(quint8(bytes.at(i + 1))) << 8 : 0)
+            | (left > 2 ? quint32(quint8(bytes.at(i + 2))) : 0);
         const int chars = left >= 3 ? 4 : int(left) + 1;
         for (int k = 0; k < chars; ++k)
             out.append(alphabet[(group >> (18 - 6 * k)) & 0x3f]);
@@ -85,16 +85,16 @@ QByteArray BinHexEncoder::encode(const QString &fileName, const QByteArray &data
     QByteArray header;
     header.append(char(name.size()));
     header.append(name);
-    header.append('\0');                  // version
-    header.append("????????", 8);         // file type and creator: unknown
-    appendBigEndian(header, 0, 2);        // Finder flags
+    header.append('\0');           // version
+    header.append("????????", 8);  // file type and creator: unknown
+    appendBigEndian(header, 0, 2); // Finder flags
     appendBigEndian(header, quint32(data.size()), 4);
-    appendBigEndian(header, 0, 4);        // resource fork length
+    appendBigEndian(header, 0, 4); // resource fork length
 
     QByteArray stream;
     appendWithCrc(stream, header);
     appendWithCrc(stream, data);
-    appendWithCrc(stream, QByteArray());  // the empty resource fork
+    appendWithCrc(stream, QByteArray()); // the empty resource fork
 
     const QByteArray text = ':' + sixBitEncode(runLengthEncode(stream)) + ':';
     QByteArray out("(This file must be converted with BinHex 4.0)\n\n");

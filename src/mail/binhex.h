@@ -14,7 +14,7 @@ public:
     static QByteArray encode(const QString &fileName, const QByteArray &data);
 
     // The pieces, exposed because each has its own well-known results.
-    static quint16 crc16(const QByteArray &bytes);           // CRC-16/XMODEM
+    static quint16 crc16(const QByteArray &bytes); // CRC-16/XMODEM
     static QByteArray runLengthEncode(const QByteArray &bytes);
-    static QByteArray sixBitEncode(const QByteArray &bytes);  // one line, no colons
+    static QByteArray sixBitEncode(const QByteArray &bytes); // one line, no colons
 };

@@ -1,20 +1,20 @@
 #include "mail/mail1.h"
 
+#include "base/clock.h"
+#include "mail/attachmentrule.h"
+#include "mail/binhex.h"
+#include "mail/smtpsession.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include <curl/curl.h>
-
 #include <mutex>
-
-#include "app/clock.h"
-#include "mail/attachmentrule.h"
-#include "mail/binhex.h"
-#include "mail/smtpsession.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ QByteArray urlHost(const QString &host)
 
 }
 
-Mail1::Mail1(QObject *parent) : QObject(parent)
+Mail1::Mail1(QObject *parent)
+    : QObject(parent)
 {
     initialiseLibraries();
 }
@@ -170,10 +171,44 @@ bool Mail1::attachFile()
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    const bool binHex = entity.transferEncoding.compare(QLatin1String(encodingBinHex), Qt::CaseInsensitive) == 0;
+    const bool binHex
+        = entity.transferEncoding.compare(QLatin1String(encodingBinHex), Qt::CaseInsensitive) == 0;
     entity.attached = binHex ? BinHexEncoder::encode(QFileInfo(file).fileName(), bytes) : bytes;
     entity.hasAttachment = true;
     return true;
+}
+
+bool Mail1::attach(const QString &path, const QString &encoding)
+{
+    if (m_message.root.contentType != QLatin1String("multipart")) {
+        const quint64 n = QRandomGenerator::global()->bounded(Q_UINT64_C(100000000000));
+        const QString boundary = QString::number(n) + QStringLiteral("_boundary");
+        m_message.root.contentType = QStringLiteral("multipart");
+        m_message.root.contentSubtype = QStringLiteral("mixed");
+        m_message.root.contentParameters = {{QStringLiteral("boundary"), boundary}};
+        m_message.boundary = boundary;
+    }
+    addPart();
+    enterPart();
+    const AttachmentRule rule = attachmentRule(path, encoding);
+    setContentType(rule.contentType);
+    setContentSubtype(rule.contentSubtype);
+    setContentParameters(rule.contentParameters);
+    setTransferEncoding(rule.transferEncoding);
+    setDisposition(rule.dispositionType, rule.dispositionParameters);
+    bool read = true;
+    if (rule.bodyFromFile) {
+        QFile file(path);
+        read = file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = read ? file.readAll() : QByteArray();
+        setTransferEncoding(textPartEncoding(bytes));
+        setBodyBytes(bytes);
+    } else {
+        setFileToAttach(path);
+        read = attachFile();
+    }
+    leavePart();
+    return read;
 }
 
 bool Mail1::fail(int code, const QString &message)
@@ -197,7 +232,7 @@ bool Mail1::connectToHost()
         if (found.error() != QHostInfo::NoError || found.addresses().isEmpty())
             return fail(hostNotFound, found.errorString());
         server.resolved = target.host.toUtf8() + ':' + QByteArray::number(target.port) + ':'
-                          + urlHost(found.addresses().constFirst().toString());
+            + urlHost(found.addresses().constFirst().toString());
     }
     server.userName = m_userName.toUtf8();
     server.password = m_password.toUtf8();
@@ -206,16 +241,22 @@ bool Mail1::connectToHost()
     // Reports arrive on the UI thread and reach this component only while it exists.
     auto owner = std::make_shared<QPointer<Mail1>>(this);
     auto report = [owner](SmtpSession::Step, const SmtpSession::Outcome &outcome) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [owner, outcome] {
-            if (Mail1 *mail = *owner)
-                mail->stepEnded(outcome.ok, outcome.code, outcome.message);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, outcome] {
+                if (Mail1 *mail = *owner)
+                    mail->stepEnded(outcome.ok, outcome.code, outcome.message);
+            },
+            Qt::QueuedConnection);
     };
     auto trace = [owner](const QString &line) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [owner, line] {
-            if (Mail1 *mail = *owner)
-                emit mail->Debug(line);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, line] {
+                if (Mail1 *mail = *owner)
+                    emit mail->Debug(line);
+            },
+            Qt::QueuedConnection);
     };
     m_session = SmtpSession::start(std::move(server), report, trace);
     m_progress = Progress::Connecting;
@@ -227,9 +268,9 @@ bool Mail1::connectToHost()
 void Mail1::transferMessage()
 {
     if (!m_session) {
-        QMetaObject::invokeMethod(this, [this] {
-            emit AsyncError(0, QStringLiteral("Not connected to the mail server."));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit AsyncError(0, QStringLiteral("Not connected to the mail server.")); },
+            Qt::QueuedConnection);
         return;
     }
     transferNow();
@@ -249,7 +290,8 @@ void Mail1::transferNow()
 void Mail1::disconnectFromHost()
 {
     if (!m_session) {
-        QMetaObject::invokeMethod(this, [this] { emit Done(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit Done(); }, Qt::QueuedConnection);
         return;
     }
     if (m_progress == Progress::Disconnecting)

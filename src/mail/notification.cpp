@@ -1,15 +1,14 @@
 #include "mail/notification.h"
 
-#include "app/clock.h"
-#include "app/makersite.h"
+#include "base/clock.h"
+#include "base/makersite.h"
 
 namespace {
 const QString lineBreak = QStringLiteral("\r\n");
 const QString downloadPage = QString::fromLatin1(downloadPageAddress);
 }
 
-QString notificationBody(const QString &header, const QString &code, const QString &footer,
-                         bool withCode)
+QString notificationBody(const QString &header, const QString &code, const QString &footer, bool withCode)
 {
     QString body = header + lineBreak + lineBreak + lineBreak;
     if (withCode)
@@ -32,5 +31,16 @@ QString notifiedStamp(const QDateTime &when)
 QString taglineText()
 {
     return lineBreak + QStringLiteral("This link was checked by Quillox. Get your FREE copy at") + lineBreak
-           + QLatin1Char(' ') + downloadPage;
+        + QLatin1Char(' ') + downloadPage;
+}
+
+QString bodyExtension(bool mailMenuUsed)
+{
+    return mailMenuUsed ? lineBreak : taglineText();
+}
+
+QString lfLineBreaks(const QString &text)
+{
+    QString out = text;
+    return out.replace(lineBreak, QStringLiteral("\n"));
 }

@@ -1,11 +1,13 @@
 // GMime's headers first: GLib uses the word that Qt defines as a macro.
+// clang-format off
 #include <gmime/gmime.h>
+// clang-format on
 
 #include "mail/outgoingmessage.h"
 
-#include <QRegularExpression>
-
 #include "mail/attachmentrule.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -113,9 +115,8 @@ QByteArray messageIdLeft(const QString &identifier)
 void setDate(GMimeMessage *message, const QDateTime &when)
 {
     GTimeZone *zone = g_time_zone_new_offset(when.offsetFromUtc());
-    GDateTime *date = g_date_time_new(zone, when.date().year(), when.date().month(),
-                                      when.date().day(), when.time().hour(),
-                                      when.time().minute(), when.time().second());
+    GDateTime *date = g_date_time_new(zone, when.date().year(), when.date().month(), when.date().day(),
+                                      when.time().hour(), when.time().minute(), when.time().second());
     g_mime_message_set_date(message, date);
     g_date_time_unref(date);
     g_time_zone_unref(zone);
@@ -161,8 +162,8 @@ QByteArray binaryQuotedPrintable(const QByteArray &bytes)
     for (char c : bytes) {
         const unsigned char u = static_cast<unsigned char>(c);
         const QByteArray token = u >= 33 && u <= 126 && c != '='
-                                     ? QByteArray(1, c)
-                                     : '=' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+            ? QByteArray(1, c)
+            : '=' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
         if (line + token.size() > maxLine) {
             out.append("=\n");
             line = 0;
@@ -192,8 +193,8 @@ void setTransferEncoding(GMimePart *part, const MimeEntity &entity, bool textCon
         return;
     }
     // A 7bit (or missing) label is only put on data that is 7-bit clean.
-    if (textContent && (encoding.isEmpty() || encoding == QLatin1String("7bit")
-                        || encoding == QLatin1String("8bit")))
+    if (textContent
+        && (encoding.isEmpty() || encoding == QLatin1String("7bit") || encoding == QLatin1String("8bit")))
         encoding = textPartEncoding(entity.body);
     GMimeContentEncoding value = g_mime_content_encoding_from_string(encoding.toLatin1().constData());
     if (value == GMIME_CONTENT_ENCODING_DEFAULT)
@@ -203,9 +204,10 @@ void setTransferEncoding(GMimePart *part, const MimeEntity &entity, bool textCon
 
 GMimeObject *renderEntity(const MimeEntity &entity)
 {
-    const QByteArray type = entity.contentType.isEmpty() ? QByteArray("text") : headerText(entity.contentType);
-    const QByteArray subtype = entity.contentSubtype.isEmpty() ? QByteArray("plain")
-                                                               : headerText(entity.contentSubtype);
+    const QByteArray type
+        = entity.contentType.isEmpty() ? QByteArray("text") : headerText(entity.contentType);
+    const QByteArray subtype
+        = entity.contentSubtype.isEmpty() ? QByteArray("plain") : headerText(entity.contentSubtype);
     GMimePart *part = g_mime_part_new_with_type(type.constData(), subtype.constData());
     GMimeObject *object = GMIME_OBJECT(part);
     for (const MimeParameter &p : entity.contentParameters)
@@ -213,18 +215,22 @@ GMimeObject *renderEntity(const MimeEntity &entity)
                                                  headerText(p.value).constData());
     const bool text = !entity.hasAttachment;
     if (text && type == "text" && !hasParameter(entity.contentParameters, "charset") && entity.bodyIsUtf8)
-        g_mime_object_set_content_type_parameter(object, "charset", isAscii(entity.body) ? "us-ascii" : "utf-8");
+        g_mime_object_set_content_type_parameter(object, "charset",
+                                                 isAscii(entity.body) ? "us-ascii" : "utf-8");
     if (!entity.dispositionType.isEmpty()) {
         GMimeContentDisposition *disposition = g_mime_content_disposition_new();
-        g_mime_content_disposition_set_disposition(disposition, headerText(entity.dispositionType).constData());
+        g_mime_content_disposition_set_disposition(disposition,
+                                                   headerText(entity.dispositionType).constData());
         for (const MimeParameter &p : entity.dispositionParameters)
             g_mime_content_disposition_set_parameter(disposition, headerText(p.name).constData(),
                                                      headerText(p.value).constData());
         g_mime_object_set_content_disposition(object, disposition);
         g_object_unref(disposition);
     }
-    const bool fileAsQuotedPrintable = !text && entity.transferEncoding.trimmed().compare(
-                                                   QLatin1String(encodingQuotedPrintable), Qt::CaseInsensitive) == 0;
+    const bool fileAsQuotedPrintable = !text
+        && entity.transferEncoding.trimmed().compare(QLatin1String(encodingQuotedPrintable),
+                                                     Qt::CaseInsensitive)
+            == 0;
     if (fileAsQuotedPrintable) {
         // Already encoded: GMime writes it as it is.
         setContent(part, binaryQuotedPrintable(entity.attached), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
@@ -253,8 +259,8 @@ bool holdsDelimiter(GMimeObject *object, const QByteArray &boundary)
 GMimeObject *renderPart(const MimeEntity &entity, const QByteArray &boundary)
 {
     GMimeObject *object = renderEntity(entity);
-    const bool binHex = entity.transferEncoding.trimmed().compare(QLatin1String(encodingBinHex),
-                                                                  Qt::CaseInsensitive) == 0;
+    const bool binHex
+        = entity.transferEncoding.trimmed().compare(QLatin1String(encodingBinHex), Qt::CaseInsensitive) == 0;
     if (boundary.isEmpty() || binHex || !holdsDelimiter(object, boundary))
         return object;
     g_object_unref(object);
@@ -267,9 +273,11 @@ GMimeObject *renderBody(const OutgoingMessage &message)
 {
     if (message.parts.isEmpty())
         return renderEntity(message.root);
-    const QString subtype = message.root.contentType.compare(QLatin1String("multipart"), Qt::CaseInsensitive) == 0
-                                    && !message.root.contentSubtype.isEmpty()
-                                ? message.root.contentSubtype : QStringLiteral("mixed");
+    const QString subtype
+        = message.root.contentType.compare(QLatin1String("multipart"), Qt::CaseInsensitive) == 0
+            && !message.root.contentSubtype.isEmpty()
+        ? message.root.contentSubtype
+        : QStringLiteral("mixed");
     GMimeMultipart *multipart = g_mime_multipart_new_with_subtype(headerText(subtype).constData());
     for (const MimeParameter &p : message.root.contentParameters) {
         if (p.name.compare(QLatin1String("boundary"), Qt::CaseInsensitive) != 0)
@@ -332,13 +340,15 @@ QByteArray renderMessage(const OutgoingMessage &message)
     g_mime_message_add_mailbox(mime, GMIME_ADDRESS_TYPE_FROM, headerText(message.sender.name).constData(),
                                headerText(message.sender.address).constData());
     if (!message.replyTo.address.isEmpty())
-        g_mime_message_add_mailbox(mime, GMIME_ADDRESS_TYPE_REPLY_TO, headerText(message.replyTo.name).constData(),
+        g_mime_message_add_mailbox(mime, GMIME_ADDRESS_TYPE_REPLY_TO,
+                                   headerText(message.replyTo.name).constData(),
                                    headerText(message.replyTo.address).constData());
     addMailboxes(mime, GMIME_ADDRESS_TYPE_TO, message.recipients);
     addMailboxes(mime, GMIME_ADDRESS_TYPE_CC, message.copyRecipients);
     g_mime_message_set_subject(mime, headerText(message.subject).constData(), "utf-8");
     setDate(mime, message.date.isValid() ? message.date : QDateTime::currentDateTime());
-    const QByteArray id = messageIdLeft(message.messageIdentifier) + '@' + messageIdDomain(message.sender.address);
+    const QByteArray id
+        = messageIdLeft(message.messageIdentifier) + '@' + messageIdDomain(message.sender.address);
     g_mime_message_set_message_id(mime, id.constData());
     for (const QString &line : message.headerLines)
         appendHeaderLine(object, line);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "mail/mimeparameter.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include "mail/mimeparameter.h"
 
 // The message under composition, as the mail component holds it: the message as a
 // whole and, once files are attached, its parts. renderMessage() turns it into the
@@ -19,10 +19,10 @@ struct MimeEntity
     QString transferEncoding;
     QString dispositionType;
     MimeParameters dispositionParameters;
-    QByteArray body;            // text content: UTF-8, or raw bytes when bodyIsUtf8 is false
+    QByteArray body; // text content: UTF-8, or raw bytes when bodyIsUtf8 is false
     bool bodyIsUtf8 = true;
     QString fileToAttach;
-    QByteArray attached;        // an attached file's bytes (BinHex text when so encoded)
+    QByteArray attached; // an attached file's bytes (BinHex text when so encoded)
     bool hasAttachment = false;
 };
 
@@ -34,14 +34,14 @@ struct Mailbox
 
 struct OutgoingMessage
 {
-    QString recipients;         // To, Cc and Bcc: addresses separated by commas or semicolons
+    QString recipients; // To, Cc and Bcc: addresses separated by commas or semicolons
     QString copyRecipients;
     QString blindCopyRecipients;
     QString subject;
     Mailbox sender;
     Mailbox replyTo;
-    QString messageIdentifier;  // e.g. 199912036000_Quillox
-    QStringList headerLines;    // extra "Name: value" lines
+    QString messageIdentifier; // e.g. 199912036000_Quillox
+    QStringList headerLines;   // extra "Name: value" lines
     QString boundary;
     QDateTime date;
     MimeEntity root;

@@ -1,7 +1,6 @@
 #include "mail/smtpsession.h"
 
 #include <curl/curl.h>
-
 #include <thread>
 
 namespace {
@@ -53,9 +52,10 @@ std::shared_ptr<SmtpSession> SmtpSession::start(Server server, Reporter reporter
 }
 
 SmtpSession::SmtpSession(Server server, Reporter reporter, Tracer tracer)
-    : m_server(std::move(server)), m_reporter(std::move(reporter)), m_tracer(std::move(tracer))
-{
-}
+    : m_server(std::move(server))
+    , m_reporter(std::move(reporter))
+    , m_tracer(std::move(tracer))
+{ }
 
 SmtpSession::~SmtpSession()
 {
@@ -169,8 +169,8 @@ SmtpSession::Outcome SmtpSession::performOnce(int *libraryCode)
         return {};
     long reply = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
-    const QString detail = m_errorText[0] ? QString::fromUtf8(m_errorText)
-                                          : QString::fromUtf8(curl_easy_strerror(result));
+    const QString detail
+        = m_errorText[0] ? QString::fromUtf8(m_errorText) : QString::fromUtf8(curl_easy_strerror(result));
     // A refusal by the server carries its reply code, anything else the library's.
     return {false, reply >= 400 ? int(reply) : int(result), detail};
 }

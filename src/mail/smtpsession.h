@@ -20,23 +20,23 @@ class SmtpSession : public std::enable_shared_from_this<SmtpSession>
 public:
     struct Server
     {
-        QByteArray url;        // smtp://host:port
-        QByteArray resolved;   // host:port:address, so the worker uses the address found
-        QByteArray userName;   // empty: never authenticate
+        QByteArray url;      // smtp://host:port
+        QByteArray resolved; // host:port:address, so the worker uses the address found
+        QByteArray userName; // empty: never authenticate
         QByteArray password;
-        QByteArray caFile;     // empty: the system's certificates
+        QByteArray caFile; // empty: the system's certificates
     };
     struct Outcome
     {
         bool ok = true;
-        int code = 0;          // the server's reply code, else the library's error number
+        int code = 0; // the server's reply code, else the library's error number
         QString message;
     };
     struct Envelope
     {
         QByteArray from;
         QList<QByteArray> recipients;
-        QByteArray message;    // the serialised message, CR LF line ends
+        QByteArray message; // the serialised message, CR LF line ends
     };
     enum class Step { Connect, Transfer, Disconnect };
 
@@ -74,10 +74,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
-    void *m_curl = nullptr;      // CURL *, touched only by the session's thread
-    void *m_resolved = nullptr;  // curl_slist * of m_server.resolved
-    bool m_tlsRefused = false;   // the server offers no STARTTLS
-    bool m_anonymous = false;    // the server denied the login
-    bool m_failed = false;    // after a failure only the disconnect is carried out
+    void *m_curl = nullptr;     // CURL *, touched only by the session's thread
+    void *m_resolved = nullptr; // curl_slist * of m_server.resolved
+    bool m_tlsRefused = false;  // the server offers no STARTTLS
+    bool m_anonymous = false;   // the server denied the login
+    bool m_failed = false;      // after a failure only the disconnect is carried out
     char m_errorText[256] = {};
 };

@@ -12,13 +12,13 @@ struct AppSettings
     QString smtpHost;
     QString senderEmail;
     QString senderName;
-    qint16 connectionTimeout = 0;   // seconds; 0 means not set
+    qint16 connectionTimeout = 0; // seconds; 0 means not set
     qint16 logUnfoundLinks = 0;
     qint16 logFoundLinks = 0;
     qint16 logMailStatus = 0;
     qint16 logDateStamp = 0;
     qint16 logTimeStamp = 0;
-    qint16 logUrlOfLink = 0;        // reserved, always 0
+    qint16 logUrlOfLink = 0; // reserved, always 0
 };
 
 AppSettings &appSettings();
@@ -31,7 +31,7 @@ void resetAppSettings();
 struct PopPasswordState
 {
     bool known = false;
-    bool storeProblemTold = false;  // the user hears of an unusable store once per run
+    bool storeProblemTold = false; // the user hears of an unusable store once per run
 };
 
 PopPasswordState &popPasswordState();

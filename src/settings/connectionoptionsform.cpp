@@ -1,13 +1,13 @@
 #include "settings/connectionoptionsform.h"
 
-#include <QLabel>
-#include <QPushButton>
-
-#include "app/dialogseam.h"
+#include "ui/dialoglayout.h"
+#include "ui/dialogseam.h"
 #include "settings/appsettings.h"
-#include "settings/dialoglayout.h"
 #include "settings/mailboxes.h"
 #include "settings/settingsio.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -101,7 +101,7 @@ void ConnectionOptionsForm::showPlaceholders()
 void ConnectionOptionsForm::onOk()
 {
     takeMailSettings(boxes(), appSettings());
-    popPasswordState().known = true;    // what the user accepted in the box
+    popPasswordState().known = true; // what the user accepted in the box
 
     // Quillox cannot start without its settings: a failed write is retried until it
     // succeeds or the user chooses to quit.
@@ -114,8 +114,7 @@ void ConnectionOptionsForm::onOk()
         const QString question = result.failure
             + QStringLiteral("\n\nQuillox cannot start without its settings. Retry?\n"
                              "(No quits Quillox.)");
-        if (!confirm(this, question, QMessageBox::Yes | QMessageBox::No,
-                     QMessageBox::Critical)) {
+        if (!confirm(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Critical)) {
             done(QuitRequested);
             return;
         }

@@ -1,17 +1,17 @@
 #include "settings/frmoptions.h"
 
+#include "ui/dialoglayout.h"
+#include "ui/dialogseam.h"
+#include "settings/appsettings.h"
+#include "settings/mailboxes.h"
+#include "settings/settingsio.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-
-#include "app/dialogseam.h"
-#include "settings/appsettings.h"
-#include "settings/dialoglayout.h"
-#include "settings/mailboxes.h"
-#include "settings/settingsio.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ QFrame *addTab(QTabWidget *tabs, const QString &caption)
     return frame;
 }
 
-template<typename Box>
-Box *addBox(QWidget *frame, const char *name, int y)
+template<typename Box> Box *addBox(QWidget *frame, const char *name, int y)
 {
     auto *box = new Box(frame);
     box->setObjectName(QLatin1String(name));
@@ -41,12 +40,12 @@ Box *addBox(QWidget *frame, const char *name, int y)
     return box;
 }
 
-qint16 AppSettings::*const loggingFields[5] = {
-    &AppSettings::logUnfoundLinks, &AppSettings::logFoundLinks, &AppSettings::logMailStatus,
-    &AppSettings::logDateStamp, &AppSettings::logTimeStamp};
+qint16 AppSettings::*const loggingFields[5]
+    = {&AppSettings::logUnfoundLinks, &AppSettings::logFoundLinks, &AppSettings::logMailStatus,
+       &AppSettings::logDateStamp, &AppSettings::logTimeStamp};
 
-const QString timeoutRule = QStringLiteral(
-    "The connection timeout must be a whole number of seconds from 0 to 32767.");
+const QString timeoutRule
+    = QStringLiteral("The connection timeout must be a whole number of seconds from 0 to 32767.");
 
 }
 
@@ -132,9 +131,16 @@ void frmOptions::buildLoggingTab()
     label->setPalette(blue);
     label->move(twips(240), twips(360));
 
-    struct Place { const char *caption; int x; int y; };
-    const Place places[5] = {{"Unfound Links", 300, 765}, {"Found Links", 285, 1035},
-                             {"Mail Status", 285, 1455}, {"Date Stamp", 285, 1710},
+    struct Place
+    {
+        const char *caption;
+        int x;
+        int y;
+    };
+    const Place places[5] = {{"Unfound Links", 300, 765},
+                             {"Found Links", 285, 1035},
+                             {"Mail Status", 285, 1455},
+                             {"Date Stamp", 285, 1710},
                              {"Time Stamp", 285, 2010}};
     for (int i = 0; i < 5; ++i) {
         Check1[i] = new QCheckBox(QLatin1String(places[i].caption), frame);
@@ -145,7 +151,13 @@ void frmOptions::buildLoggingTab()
 
 void frmOptions::buildButtons()
 {
-    struct Place { QPushButton **button; const char *name; const char *caption; int x; };
+    struct Place
+    {
+        QPushButton **button;
+        const char *name;
+        const char *caption;
+        int x;
+    };
     const Place places[3] = {{&cmdOK, "cmdOK", "OK", 2490},
                              {&cmdCancel, "cmdCancel", "Cancel", 3720},
                              {&cmdApply, "cmdApply", "Apply", 4905}};

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "settings/settingsfile.h"
+
 #include <QDialog>
 
 #include <array>
 #include <functional>
-
-#include "settings/settingsfile.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -23,8 +23,7 @@ class frmOptions final : public QDialog
 public:
     // Shows the dialog, or brings forward the one already open. onCreated runs only for
     // a newly created dialog, before it is shown: the place to connect its signals.
-    static frmOptions *open(QWidget *parent,
-                            const std::function<void(frmOptions *)> &onCreated = {});
+    static frmOptions *open(QWidget *parent, const std::function<void(frmOptions *)> &onCreated = {});
     // The dialog now open, or nullptr.
     static frmOptions *current();
 

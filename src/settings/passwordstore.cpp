@@ -1,15 +1,14 @@
 #include "settings/passwordstore.h"
 
+#include "base/appfolder.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <qt6keychain/keychain.h>
-
-#include "app/appfolder.h"
 
 namespace PasswordStore {
 
@@ -44,8 +43,7 @@ bool defaultCollectionLocked()
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"),
-        QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
@@ -99,8 +97,7 @@ Status writePassword(const QString &password)
         job->setAutoDelete(true);
         return Status::Unavailable;
     }
-    const Status status = job->error() == QKeychain::NoError ? Status::Ok
-                                                             : failure(job->error());
+    const Status status = job->error() == QKeychain::NoError ? Status::Ok : failure(job->error());
     delete job;
     return status;
 }

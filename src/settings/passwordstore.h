@@ -7,12 +7,11 @@
 // one. The calls wait for the store's answer before they return.
 namespace PasswordStore {
 
-enum class Status
-{
-    Ok,             // read or written
-    NotFound,       // the store is open and holds no password for this folder
-    Locked,         // the keyring is locked: nothing can be read or written
-    Unavailable,    // no store can be reached, or it refused the request
+enum class Status {
+    Ok,          // read or written
+    NotFound,    // the store is open and holds no password for this folder
+    Locked,      // the keyring is locked: nothing can be read or written
+    Unavailable, // no store can be reached, or it refused the request
 };
 
 struct Read

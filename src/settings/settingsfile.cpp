@@ -1,5 +1,7 @@
 #include "settings/settingsfile.h"
 
+#include "base/textfile.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -7,8 +9,6 @@
 
 #include <cmath>
 #include <limits>
-
-#include "app/textfile.h"
 
 namespace {
 
@@ -22,24 +22,22 @@ QStringList splitLines(const QString &text)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(lineEnd);
     if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();     // what follows the last line end is not a line
+        lines.removeLast(); // what follows the last line end is not a line
     return lines;
 }
 
 // Leading number of a text, as a number line is read: sign, digits, fraction.
 std::optional<double> leadingNumber(const QString &text, bool wholeText)
 {
-    static const QRegularExpression prefix(
-        QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
-    static const QRegularExpression whole(
-        QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*$"));
+    static const QRegularExpression prefix(QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
+    static const QRegularExpression whole(QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*$"));
     const QRegularExpressionMatch match = (wholeText ? whole : prefix).match(text);
     if (!match.hasMatch())
         return std::nullopt;
     bool ok = false;
     const double value = match.captured(1).toDouble(&ok);
     if (!ok)
-        return std::numeric_limits<double>::infinity();    // too many digits
+        return std::numeric_limits<double>::infinity(); // too many digits
     return value;
 }
 
@@ -100,12 +98,11 @@ SettingsParse parseSettings(const QByteArray &bytes, AppSettings &record)
 {
     const QStringList lines = splitLines(decodeLocalText(bytes));
     SettingsParse parse;
-    QString *const texts[textLines] = {&record.popHost, &record.popUserName, nullptr,
-                                       &record.smtpHost, &record.senderEmail,
-                                       &record.senderName};
-    qint16 *const numbers[numberLines] = {&record.connectionTimeout, &record.logUnfoundLinks,
-                                          &record.logFoundLinks, &record.logMailStatus,
-                                          &record.logDateStamp, &record.logTimeStamp};
+    QString *const texts[textLines] = {&record.popHost,  &record.popUserName, nullptr,
+                                       &record.smtpHost, &record.senderEmail, &record.senderName};
+    qint16 *const numbers[numberLines]
+        = {&record.connectionTimeout, &record.logUnfoundLinks, &record.logFoundLinks,
+           &record.logMailStatus,     &record.logDateStamp,    &record.logTimeStamp};
     for (int i = 0; i < textLines + numberLines; ++i) {
         if (i >= lines.size()) {
             parse.status = SettingsReadStatus::TooShort;
@@ -138,7 +135,7 @@ SettingsParse readSettingsFile(const QString &path, AppSettings &record)
 
 QByteArray serialiseSettings(const AppSettings &record, const SettingsSaveChoices &choices)
 {
-    const QString texts[textLines] = {record.popHost, record.popUserName, QString(),
+    const QString texts[textLines] = {record.popHost,  record.popUserName, QString(),
                                       record.smtpHost, record.senderEmail, record.senderName};
     QByteArray out;
     for (const QString &text : texts)

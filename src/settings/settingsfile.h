@@ -1,22 +1,21 @@
 #pragma once
 
+#include "settings/appsettings.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-#include "settings/appsettings.h"
-
 // quillox.ini: six text lines (POP host, POP user, POP password, SMTP host, sender
 // address, sender name), then six number lines (timeout and five logging options),
 // then an optional 13th line. Every line ends with CR LF.
 
-enum class SettingsReadStatus
-{
+enum class SettingsReadStatus {
     Read,
-    Missing,        // the file does not exist or cannot be opened
-    TooShort,       // the file ends before the twelfth value
-    OutOfRange,     // a number lies outside -32768..32767
+    Missing,    // the file does not exist or cannot be opened
+    TooShort,   // the file ends before the twelfth value
+    OutOfRange, // a number lies outside -32768..32767
 };
 
 struct SettingsParse
@@ -37,7 +36,7 @@ SettingsParse readSettingsFile(const QString &path, AppSettings &record);
 // How a save writes line 7: the timeout in number form, or a text exactly as typed.
 struct SettingsSaveChoices
 {
-    std::optional<QString> typedTimeout;    // empty: number form of connectionTimeout
+    std::optional<QString> typedTimeout; // empty: number form of connectionTimeout
     bool writeLine13 = true;
 };
 

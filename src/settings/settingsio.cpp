@@ -1,12 +1,12 @@
 #include "settings/settingsio.h"
 
-#include <QDir>
-
-#include "app/appfolder.h"
-#include "app/dialogseam.h"
+#include "base/appfolder.h"
+#include "ui/dialogseam.h"
 #include "settings/appsettings.h"
 #include "settings/connectionoptionsform.h"
 #include "settings/passwordstore.h"
+
+#include <QDir>
 
 namespace {
 
@@ -22,9 +22,10 @@ void tellStoreProblem(QWidget *parent, PasswordStore::Status status)
         : QStringLiteral("The desktop's password store cannot be reached, so Quillox cannot "
                          "read or store the POP password.");
     notice(parent,
-           what + QStringLiteral("\nA password you type is kept only until Quillox ends; it is "
-                                 "never written to quillox.ini, and a stored one is left as "
-                                 "it is."),
+           what
+               + QStringLiteral("\nA password you type is kept only until Quillox ends; it is "
+                                "never written to quillox.ini, and a stored one is left as "
+                                "it is."),
            QMessageBox::Warning);
 }
 
@@ -40,7 +41,7 @@ void loadPassword(QWidget *parent, const QString &clearTextPassword)
         return;
     }
     if (state.known)
-        return;     // typed in this run's Connection Options dialog; the store has it or failed
+        return; // typed in this run's Connection Options dialog; the store has it or failed
     const PasswordStore::Read read = PasswordStore::readPassword();
     switch (read.status) {
     case PasswordStore::Status::Ok:
@@ -83,14 +84,14 @@ SettingsSaveResult saveSettingsFile(QWidget *parent, const SettingsSaveChoices &
     const QString path = settingsFilePath();
     const QString reason = writeSettingsFile(path, serialiseSettings(appSettings(), choices));
     if (!reason.isEmpty()) {
-        return {false, QStringLiteral("The settings could not be saved to \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(path), reason)};
+        return {false,
+                QStringLiteral("The settings could not be saved to \"%1\": %2.")
+                    .arg(QDir::toNativeSeparators(path), reason)};
     }
     // Only a password read from the store or typed goes there: after a failed read the
     // record holds an empty one that must not replace the stored password.
     if (popPasswordState().known) {
-        const PasswordStore::Status status =
-            PasswordStore::writePassword(appSettings().popPassword);
+        const PasswordStore::Status status = PasswordStore::writePassword(appSettings().popPassword);
         if (status != PasswordStore::Status::Ok)
             tellStoreProblem(parent, status);
     }

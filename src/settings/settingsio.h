@@ -1,20 +1,19 @@
 #pragma once
 
+#include "settings/settingsfile.h"
+
 #include <QString>
 
 #include <functional>
-
-#include "settings/settingsfile.h"
 
 class QWidget;
 
 // The application's settings file, quillox.ini in the application folder.
 QString settingsFilePath();
 
-enum class LoadSettingsOutcome
-{
-    Loaded,     // AppSettings holds a complete read
-    Quit,       // the settings could not be saved and the user chose to quit
+enum class LoadSettingsOutcome {
+    Loaded, // AppSettings holds a complete read
+    Quit,   // the settings could not be saved and the user chose to quit
 };
 
 using LoggingMarksSetter = std::function<void(const LoggingMarks &)>;
@@ -28,7 +27,7 @@ LoadSettingsOutcome LoadSettings(QWidget *parent, const LoggingMarksSetter &setM
 struct SettingsSaveResult
 {
     bool saved = false;
-    QString failure;    // names the file and the reason
+    QString failure; // names the file and the reason
 };
 
 // Writes quillox.ini from AppSettings (line 3 empty) and the password to the store.

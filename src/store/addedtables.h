@@ -8,7 +8,7 @@ namespace AddedTables {
 
 struct Statement
 {
-    const char *name;    // the table, index or trigger the statement creates
+    const char *name; // the table, index or trigger the statement creates
     const char *sql;
 };
 

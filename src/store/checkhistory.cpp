@@ -1,11 +1,11 @@
 #include "store/checkhistory.h"
 
+#include "store/linkdatabase.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
-
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -69,8 +69,9 @@ namespace CheckHistory {
 qint64 add(const QString &databasePath, const CheckRecord &record)
 {
     sqlite3_stmt *insert = LinkDatabase::preparedRead(
-        databasePath, QStringLiteral("insert into checks (partner, page, checked_at, outcome, http_status, "
-                                     "final_url, redirects, bytes, ms, flags) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        databasePath,
+        QStringLiteral("insert into checks (partner, page, checked_at, outcome, http_status, "
+                       "final_url, redirects, bytes, ms, flags) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     if (!insert)
         return -1;
     sqlite3_bind_int64(insert, 1, record.partner);
@@ -97,8 +98,8 @@ bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
 {
     if (id < 0)
         return false;
-    sqlite3_stmt *update =
-        LinkDatabase::preparedRead(databasePath, QStringLiteral("update checks set flags = ? where rowid = ?"));
+    sqlite3_stmt *update = LinkDatabase::preparedRead(
+        databasePath, QStringLiteral("update checks set flags = ? where rowid = ?"));
     if (!update)
         return false;
     bindText(update, 1, nonNull(flags));
@@ -111,9 +112,10 @@ bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
 
 QList<CheckRecord> forPartner(const QString &databasePath, qint64 partner, int limit)
 {
-    return select(databasePath,
-                  QStringLiteral("select %1 from checks where partner = ? order by rowid desc limit ?").arg(columns),
-                  {partner, limit});
+    return select(
+        databasePath,
+        QStringLiteral("select %1 from checks where partner = ? order by rowid desc limit ?").arg(columns),
+        {partner, limit});
 }
 
 QList<CheckRecord> linksThatDoNotCount(const QString &databasePath, int limit)
@@ -122,7 +124,8 @@ QList<CheckRecord> linksThatDoNotCount(const QString &databasePath, int limit)
     return select(databasePath,
                   QStringLiteral("select %1 from checks where rowid in "
                                  "(select max(rowid) from checks group by partner) "
-                                 "and flags <> '' order by rowid desc limit ?").arg(columns),
+                                 "and flags <> '' order by rowid desc limit ?")
+                      .arg(columns),
                   {limit});
 }
 

@@ -11,17 +11,17 @@
 // writes fail quietly.
 struct CheckRecord
 {
-    qint64 id = -1;                 // row number
-    qint64 partner = -1;            // the partner's row number in links
+    qint64 id = -1;      // row number
+    qint64 partner = -1; // the partner's row number in links
     QString page;
-    QString checkedAt;              // ISO 8601 local time with its offset
-    QString outcome;                // "found", "missing" or "failed"
+    QString checkedAt; // ISO 8601 local time with its offset
+    QString outcome;   // "found", "missing" or "failed"
     int httpStatus = 0;
     QString finalUrl;
     int redirects = 0;
     qint64 bytes = 0;
     qint64 milliseconds = 0;
-    std::optional<QString> flags;   // the analysis's words joined by ","; none until it ran
+    std::optional<QString> flags; // the analysis's words joined by ","; none until it ran
 };
 
 namespace CheckHistory {

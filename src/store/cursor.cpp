@@ -1,11 +1,11 @@
 #include "store/cursor.h"
 
+#include "store/linkdatabase.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include "store/linkdatabase.h"
 
 #include <sqlite3.h>
 
@@ -23,7 +23,7 @@ const QRegularExpression &selectAll()
 QString quotedName(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
-           + QLatin1Char('"');
+        + QLatin1Char('"');
 }
 
 QVariant columnValue(sqlite3_stmt *read, int column)
@@ -50,8 +50,7 @@ QVariant columnValue(sqlite3_stmt *read, int column)
 
 Cursor::Cursor(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void Cursor::setDatabase(const QString &path)
 {
@@ -66,7 +65,8 @@ void Cursor::setQuery(const QString &text, const QVariantList &values)
     const QRegularExpressionMatch match = selectAll().match(text);
     if (match.hasMatch()) {
         m_table = match.captured(2).isEmpty() ? match.captured(3) : match.captured(2);
-        m_rowQuery = QStringLiteral("select rowid from ") + text.mid(match.capturedLength(0) - match.capturedLength(1));
+        m_rowQuery = QStringLiteral("select rowid from ")
+            + text.mid(match.capturedLength(0) - match.capturedLength(1));
     } else if (QRegularExpression(QStringLiteral("^\\w+$")).match(text.trimmed()).hasMatch()) {
         // A bare table name as the record source: the whole table.
         m_table = text.trimmed();
@@ -194,7 +194,8 @@ void Cursor::loadCurrent() const
     m_currentValues.clear();
     m_currentLoaded = id;
     if (id >= 0)
-        readRow(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)), id, &m_currentValues);
+        readRow(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)), id,
+                &m_currentValues);
 }
 
 // Reads the first row of a one-row query by row identity into values, a value per

@@ -36,13 +36,13 @@ public:
 
     bool moveFirst();
     bool moveLast();
-    bool moveNext();        // from the last row: past the end
-    bool movePrevious();    // from the first row: before the start
+    bool moveNext();     // from the last row: past the end
+    bool movePrevious(); // from the first row: before the start
     bool moveTo(int index);
-    bool moveToRow(qint64 rowId);   // a bookmark jump; false when not in the selection
+    bool moveToRow(qint64 rowId); // a bookmark jump; false when not in the selection
 
-    bool atEnd() const;     // past the last row (also for an empty selection)
-    bool atStart() const;   // before the first row (also for an empty selection)
+    bool atEnd() const;   // past the last row (also for an empty selection)
+    bool atStart() const; // before the first row (also for an empty selection)
     bool hasCurrent() const { return m_index >= 0 && m_index < m_rows.size(); }
     int position() const { return hasCurrent() ? m_index : -1; }
     int count() const { return int(m_rows.size()); }
@@ -58,7 +58,7 @@ public:
 
     // Changing rows: edit (or addNew), setField, update. update() writes one row.
     bool edit();
-    bool addNew();                  // a new row, stored by update()
+    bool addNew(); // a new row, stored by update()
     bool setField(const QString &name, const QString &value);
     bool update();
     void cancelUpdate();
@@ -99,16 +99,16 @@ private:
     QString m_table;
     QVariantList m_values;
     QVector<qint64> m_rows;
-    int m_index = -1;               // -1 before the start, count() past the end
+    int m_index = -1; // -1 before the start, count() past the end
     Mode m_mode = Mode::Browse;
-    QVariantMap m_buffer;           // fields set since edit()/addNew()
+    QVariantMap m_buffer; // fields set since edit()/addNew()
     qint64 m_lastModified = -1;
     QStringList m_columns;
     QSqlQuery *statement(const QString &sql, QString *error) const;
 
     mutable QHash<QString, QSqlQuery> m_statements;
     mutable quint64 m_statementsGeneration = 0;
-    mutable QVariantList m_currentValues;    // of the current row, in column order
+    mutable QVariantList m_currentValues; // of the current row, in column order
     mutable qint64 m_currentLoaded = -1;
     QString m_error;
 };

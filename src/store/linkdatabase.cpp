@@ -1,5 +1,8 @@
 #include "store/linkdatabase.h"
 
+#include "store/addedtables.h"
+#include "store/pattern.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
@@ -9,11 +12,7 @@
 #include <QUrl>
 
 #include <cstdlib>
-
 #include <sqlite3.h>
-
-#include "store/addedtables.h"
-#include "store/pattern.h"
 
 namespace LinkDatabase {
 namespace {
@@ -82,8 +81,8 @@ enum class Access { ReadWrite, ReadOnly, Immutable };
 
 struct OpenFailure
 {
-    QString reason;     // empty: the file is open
-    bool busy = false;  // another program holds the file
+    QString reason;    // empty: the file is open
+    bool busy = false; // another program holds the file
 };
 
 OpenFailure failureOf(const QSqlError &error)
@@ -101,7 +100,7 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
     // path from being read as options.
     static const char *const options[] = {"?mode=rw", "?mode=ro", "?mode=ro&immutable=1"};
     const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                        + QLatin1String(options[int(access)]);
+        + QLatin1String(options[int(access)]);
     db.setDatabaseName(uri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
@@ -139,8 +138,9 @@ QSqlDatabase connection(const QString &path)
             return db;
     }
     finalizePreparedReads(name);
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::contains(name)
+        ? QSqlDatabase::database(name, false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     if (!QFileInfo::exists(path)) {
         errors().insert(name, QStringLiteral("The file %1 does not exist.").arg(path));
         return db;
@@ -199,8 +199,10 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
     sqlite3 *handle = sqliteHandle(db);
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (!handle || sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &statement, nullptr) != SQLITE_OK) {
+    if (!handle
+        || sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                              &statement, nullptr)
+            != SQLITE_OK) {
         sqlite3_finalize(statement);
         return nullptr;
     }

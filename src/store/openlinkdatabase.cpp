@@ -1,6 +1,6 @@
 #include "store/openlinkdatabase.h"
 
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "store/cursor.h"
 
 void OpenLinkDatabase(const LinkDatabaseSteps &steps)

@@ -58,7 +58,7 @@ WildcardPattern::WildcardPattern(const QString &pattern)
             }
             i = close;
             if (token.ranges.isEmpty() && !token.negated)
-                continue;   // "[]": an empty place
+                continue; // "[]": an empty place
         } else {
             token.kind = Token::Literal;
             token.literal = folded(c);
@@ -84,8 +84,7 @@ bool WildcardPattern::matchesOne(const Token &token, char32_t c) const
     // c is case folded; a range such as [A-Z] is compared in both cases.
     bool inSet = false;
     for (const Range &r : token.ranges) {
-        if ((c >= r.first && c <= r.last)
-            || (c >= folded(r.first) && c <= folded(r.last))
+        if ((c >= r.first && c <= r.last) || (c >= folded(r.first) && c <= folded(r.last))
             || (QChar::toUpper(c) >= r.first && QChar::toUpper(c) <= r.last)) {
             inSet = true;
             break;
@@ -149,7 +148,8 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **argv)
         // SQLite may drop the pattern at once; read it back before using it.
         pattern = static_cast<WildcardPattern *>(sqlite3_get_auxdata(context, 0));
         if (!pattern) {
-            sqlite3_result_int(context, WildcardPattern(textArgument(argv[0])).matches(textArgument(argv[1])));
+            sqlite3_result_int(context,
+                               WildcardPattern(textArgument(argv[0])).matches(textArgument(argv[1])));
             return;
         }
     }
@@ -166,8 +166,7 @@ bool registerPatternFunction(const QSqlDatabase &db)
     sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
     if (!connection)
         return false;
-    return sqlite3_create_function_v2(connection, "quillox_like", 2,
-                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      likeFunction, nullptr, nullptr, nullptr)
-           == SQLITE_OK;
+    return sqlite3_create_function_v2(connection, "quillox_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                      nullptr, likeFunction, nullptr, nullptr, nullptr)
+        == SQLITE_OK;
 }

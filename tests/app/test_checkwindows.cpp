@@ -1,3 +1,11 @@
+#include "base/makersite.h"
+#include "base/runstate.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/frmstop.h"
+#include "app/om.h"
+#include "scripteddialogs.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -11,19 +19,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/form1.h"
-#include "app/form2.h"
-#include "app/frmstop.h"
-#include "app/makersite.h"
-#include "app/om.h"
-#include "app/runstate.h"
-#include "scripteddialogs.h"
-
 namespace {
 
 // Runs answer on the modal dialog as soon as it is on screen.
-template<class Dialog>
-void whenShown(const std::function<void(Dialog *)> &answer)
+template<class Dialog> void whenShown(const std::function<void(Dialog *)> &answer)
 {
     QTimer::singleShot(0, [answer] {
         auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
@@ -70,7 +69,7 @@ private slots:
 
     void cleanup()
     {
-        m_owner.reset();    // takes any report and About box with it
+        m_owner.reset(); // takes any report and About box with it
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_dialogs.reset();
     }
@@ -86,7 +85,7 @@ private slots:
         QCOMPARE(report->addRow(QStringLiteral("http://b.example/")), 1);
         QCOMPARE(report->addRow(QStringLiteral("http://a.example/")), 2);
         report->tickRow(1);
-        report->tickRow(7);     // no such row: nothing happens
+        report->tickRow(7); // no such row: nothing happens
         QVERIFY(!report->isVisible());
         QCOMPARE(rowTexts(report->List1),
                  (QStringList{"http://a.example/", "http://b.example/", "http://a.example/"}));
@@ -122,8 +121,7 @@ private slots:
         QListWidget *list = report->List1;
         const int firstColumnX = list->visualItemRect(list->item(0)).x();
         int nextColumn = 1;
-        while (nextColumn < list->count()
-               && list->visualItemRect(list->item(nextColumn)).x() == firstColumnX)
+        while (nextColumn < list->count() && list->visualItemRect(list->item(nextColumn)).x() == firstColumnX)
             ++nextColumn;
         QVERIFY2(nextColumn > 10 && nextColumn < list->count(), "rows should fill a column, then wrap");
         const QRect second = list->visualItemRect(list->item(nextColumn));
@@ -175,7 +173,8 @@ private slots:
         QTest::addColumn<int>("composerRuns");
         QTest::addColumn<int>("mailDeclined");
         QTest::newRow("Yes") << QStringLiteral("Yes") << Form1::Answer::Yes << 1 << 0;
-        QTest::newRow("Yes, composer closes the prompt") << QStringLiteral("Yes closing") << Form1::Answer::Yes << 1 << 0;
+        QTest::newRow("Yes, composer closes the prompt")
+            << QStringLiteral("Yes closing") << Form1::Answer::Yes << 1 << 0;
         QTest::newRow("No") << QStringLiteral("No") << Form1::Answer::No << 0 << 1;
         QTest::newRow("close box") << QStringLiteral("close box") << Form1::Answer::No << 0 << 1;
     }
@@ -194,6 +193,7 @@ private slots:
             promptOpenDuringComposer = prompt->isVisible();
             if (press == QLatin1String("Yes closing"))
                 prompt->close();
+            return false;
         };
         whenShown<Form1>([&](Form1 *prompt) {
             QCOMPARE(prompt->windowTitle(), QStringLiteral("Notify"));
@@ -217,7 +217,7 @@ private slots:
 
     void stopDialogButtons_data()
     {
-        QTest::addColumn<int>("button");     // -1: the close box
+        QTest::addColumn<int>("button"); // -1: the close box
         QTest::addColumn<int>("stopRequest");
         QTest::addColumn<QStringList>("status");
         QTest::newRow("This URL?") << 0 << 1 << QStringList{};

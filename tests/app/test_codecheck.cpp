@@ -1,3 +1,17 @@
+#include "base/clock.h"
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "ui/exacttextedit.h"
+#include "settings/appsettings.h"
+#include "mail/newmessage.h"
+#include "app/form1.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "checkingwindow.h"
+#include "localhttpserver.h"
+#include "smtptestserver.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -5,20 +19,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextCursor>
-
-#include "app/clock.h"
-#include "app/exacttextedit.h"
-#include "app/form1.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "checkingwindow.h"
-#include "localhttpserver.h"
-#include "mail/newmessage.h"
-#include "settings/appsettings.h"
-#include "smtptestserver.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ class TestCodeCheck : public QObject
         for (int i = 1; i <= count; ++i)
             app.addPartner({{"page", QStringLiteral("http://127.0.0.1/p%1.html").arg(i)},
                             {"email", QStringLiteral("p%1@partner.example").arg(i)},
-                            {"code", "<a href=\"x\">Link</a>"}, {"done", done}});
+                            {"code", "<a href=\"x\">Link</a>"},
+                            {"done", done}});
     }
 
     void enableLogging(CheckingWindow &w)
@@ -80,24 +81,52 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("previous");
         QTest::addColumn<bool>("found");
-        QTest::addColumn<QString>("selected");    // as the box shows it
-        QTest::newRow("case differs") << "<p><A HREF=\"x\">LINK</A></p>" << "<a href=\"x\">link</a>" << "N"
-                                      << true << "<A HREF=\"x\">LINK</A>";
-        QTest::newRow("blanks around the code") << "x <a>y</a> z" << "  <a>y</a>   " << "N" << true << "<a>y</a>";
-        QTest::newRow("inner blank kept") << "<a>y</a>" << "<a> y</a>" << "N" << false << "";
-        QTest::newRow("trailing tab kept") << "<a>y</a> z" << "<a>y</a>\t" << "N" << false << "";
-        QTest::newRow("trailing CR LF matched") << "<a>y</a>\r\nz" << "<a>y</a>\r\n" << "N" << true
-                                                << "<a>y</a>\u2029";
-        QTest::newRow("trailing CR LF, page has LF") << "<a>y</a>\nz" << "<a>y</a>\r\n" << "N" << false << "";
-        QTest::newRow("inner CR LF, page has LF") << "<a>\ny</a>" << "<a>\r\ny</a>" << "N" << false << "";
-        QTest::newRow("entity differs") << "<a>Tom &amp; Jerry</a>" << "<a>Tom & Jerry</a>" << "N" << false << "";
-        QTest::newRow("empty code") << "<html>" << "" << "N" << true << "";
-        QTest::newRow("empty page") << "" << "<a>" << "N" << false << "";
-        QTest::newRow("after line breaks") << "a\r\nb\r\nc\n<b>X</b>" << "<B>x</B>" << "N" << true << "<b>X</b>";
-        QTest::newRow("after a sharp s") << "Straße <a>Link</a>" << "<A>LINK</A>" << "N" << true << "<a>Link</a>";
-        QTest::newRow("was notified") << "<a>y</a>" << "<a>y</a>" << "CM" << true << "<a>y</a>";
-        QTest::newRow("was pending") << "<a>y</a>" << "<a>y</a>" << "P" << true << "<a>y</a>";
-        QTest::newRow("missing, was pending") << "<a>z</a>" << "<a>y</a>" << "P" << false << "";
+        QTest::addColumn<QString>("selected"); // as the box shows it
+        QTest::newRow("case differs") << "<p><A HREF=\"x\">LINK</A></p>"
+                                      << "<a href=\"x\">link</a>"
+                                      << "N" << true << "<A HREF=\"x\">LINK</A>";
+        QTest::newRow("blanks around the code") << "x <a>y</a> z"
+                                                << "  <a>y</a>   "
+                                                << "N" << true << "<a>y</a>";
+        QTest::newRow("inner blank kept") << "<a>y</a>"
+                                          << "<a> y</a>"
+                                          << "N" << false << "";
+        QTest::newRow("trailing tab kept") << "<a>y</a> z"
+                                           << "<a>y</a>\t"
+                                           << "N" << false << "";
+        QTest::newRow("trailing CR LF matched") << "<a>y</a>\r\nz"
+                                                << "<a>y</a>\r\n"
+                                                << "N" << true << "<a>y</a>\u2029";
+        QTest::newRow("trailing CR LF, page has LF") << "<a>y</a>\nz"
+                                                     << "<a>y</a>\r\n"
+                                                     << "N" << false << "";
+        QTest::newRow("inner CR LF, page has LF") << "<a>\ny</a>"
+                                                  << "<a>\r\ny</a>"
+                                                  << "N" << false << "";
+        QTest::newRow("entity differs") << "<a>Tom &amp; Jerry</a>"
+                                        << "<a>Tom & Jerry</a>"
+                                        << "N" << false << "";
+        QTest::newRow("empty code") << "<html>"
+                                    << ""
+                                    << "N" << true << "";
+        QTest::newRow("empty page") << ""
+                                    << "<a>"
+                                    << "N" << false << "";
+        QTest::newRow("after line breaks") << "a\r\nb\r\nc\n<b>X</b>"
+                                           << "<B>x</B>"
+                                           << "N" << true << "<b>X</b>";
+        QTest::newRow("after a sharp s") << "Straße <a>Link</a>"
+                                         << "<A>LINK</A>"
+                                         << "N" << true << "<a>Link</a>";
+        QTest::newRow("was notified") << "<a>y</a>"
+                                      << "<a>y</a>"
+                                      << "CM" << true << "<a>y</a>";
+        QTest::newRow("was pending") << "<a>y</a>"
+                                     << "<a>y</a>"
+                                     << "P" << true << "<a>y</a>";
+        QTest::newRow("missing, was pending") << "<a>z</a>"
+                                              << "<a>y</a>"
+                                              << "P" << false << "";
     }
     void verdicts()
     {
@@ -111,7 +140,7 @@ private slots:
         setClock([] { return QDateTime(QDate(2001, 3, 14), QTime(10, 22, 5)); });
         CheckingWindow w(app);
         enableLogging(w);
-        w->Option6->setChecked(true);    // "Don't send email": no prompt
+        w->Option6->setChecked(true); // "Don't send email": no prompt
         check(w, page, code);
 
         const QString partner = QStringLiteral("http://127.0.0.1/p1.html");
@@ -121,20 +150,22 @@ private slots:
         QVERIFY(w.dialogs.messages().isEmpty());
         QVERIFY(w.modals.answered.isEmpty());
         if (found) {
-            QCOMPARE(w.statuses, (QStringList{"Checking page for existing code", "Found code...",
-                                              "Database updated....", "Writing status to log file", ""}));
+            QCOMPARE(w.statuses,
+                     (QStringList{"Checking page for existing code", "Found code...", "Database updated....",
+                                  "Writing status to log file", ""}));
             QCOMPARE(field(app, partner, "done"), QStringLiteral("CC"));
             QCOMPARE(field(app, partner, "datechecked"), QStringLiteral("03-14-2001 ; 10:22:05"));
             QCOMPARE(w->text1->textCursor().selectedText(), selected);
             QVERIFY(log.contains("STATUS: Checked and Cleared\r\n"));
         } else {
-            QCOMPARE(w.statuses, (QStringList{"Checking page for existing code", "Writing status to log file", ""}));
+            QCOMPARE(w.statuses,
+                     (QStringList{"Checking page for existing code", "Writing status to log file", ""}));
             QCOMPARE(field(app, partner, "done"), previous);
             QVERIFY(field(app, partner, "datechecked").isEmpty());
             QVERIFY(log.contains("STATUS: Code NOT found in Page\r\n"));
         }
         QVERIFY(log.contains(noMail.toLatin1() + "\r\n"));
-        QCOMPARE(runState().mailDeclined, qint16(0));    // until the next fetch start
+        QCOMPARE(runState().mailDeclined, qint16(0)); // until the next fetch start
         QCOMPARE(runState().pendingFound + runState().pendingNotFound + runState().pendingTimeout, 0);
         setClock({});
     }
@@ -169,17 +200,19 @@ private slots:
         check(w, QStringLiteral("<a>"), QStringLiteral("<a>"));
         const QByteArray log = app.readFile("quillox.log");
         QVERIFY(!log.contains("p1.html"));
-        QCOMPARE(log.count("p2.html"), 2);    // page line and mail status page line
+        QCOMPARE(log.count("p2.html"), 2); // page line and mail status page line
         QCOMPARE(log.count("STATUS: "), 2);
     }
 
-    // The notify prompt: Yes shows the composer modally (closed here unsent), No and
-    // the close box decline. Only declining logs "No Mail sent!".
+    // The notify prompt: Yes shows the composer modally (sent, or closed unsent), No
+    // and the close box decline. Only a message the server accepted logs "Mail sent to"
+    // and marks the partner "CM".
     void notifyPrompt_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("mailLine");
-        QTest::newRow("Yes, composer closed") << "Yes" << true;
+        QTest::newRow("Yes, sent") << "Yes, sent" << true;
+        QTest::newRow("Yes, composer closed") << "Yes" << false;
         QTest::newRow("No") << "No" << false;
         QTest::newRow("close box") << "close box" << false;
     }
@@ -187,15 +220,19 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(bool, mailLine);
+        SmtpTestServer server;
+        QVERIFY(server.isRunning());
         AppFixture app;
         addPartners(app, 1);
+        appSettings().smtpHost = server.hostSetting();
         CheckingWindow w(app);
         enableLogging(w);
-        if (answer == "Yes") {
+        if (answer.startsWith("Yes")) {
             w.modals.add("Form1", ModalAnswerer::click("Command1"));
-            w.modals.add("NewMessage", ModalAnswerer::click("Cancel"));
+            w.modals.add("NewMessage", ModalAnswerer::click(answer == "Yes, sent" ? "Send" : "Cancel"));
         } else {
-            w.modals.add("Form1", answer == "No" ? ModalAnswerer::click("Command2") : ModalAnswerer::closeBox());
+            w.modals.add("Form1",
+                         answer == "No" ? ModalAnswerer::click("Command2") : ModalAnswerer::closeBox());
         }
         check(w, QStringLiteral("no code here"), QStringLiteral("<a>"));
         QVERIFY(w.modals.allAnswered());
@@ -205,12 +242,14 @@ private slots:
         const QByteArray log = app.readFile("quillox.log");
         QCOMPARE(log.contains("STATUS: Mail sent to: p1@partner.example"), mailLine);
         QCOMPARE(log.contains(noMail.toLatin1()), !mailLine);
-        QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), QStringLiteral("N"));
+        QCOMPARE(server.messages().size(), mailLine ? 1 : 0);
+        QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), mailLine ? QStringLiteral("CM") : "N");
         QCOMPARE(runState().mailDeclined, qint16(0));
     }
 
     // With "Auto send email" a missing code mails the partner without a prompt, and
-    // the check goes on only once the mail is out (or has failed).
+    // the check goes on only once the mail is out (or has failed: then the partner
+    // keeps its status and the log says no mail was sent).
     void automaticSending_data()
     {
         QTest::addColumn<bool>("serverUp");
@@ -225,8 +264,9 @@ private slots:
         AppFixture app;
         addPartners(app, 1);
         appSettings().senderEmail = QStringLiteral("webmaster@mysite.example");
-        appSettings().smtpHost = serverUp ? server.hostSetting()
-                                          : QStringLiteral("127.0.0.1:%1").arg(LocalHttpServer::refusedPort());
+        appSettings().smtpHost = serverUp
+            ? server.hostSetting()
+            : QStringLiteral("127.0.0.1:%1").arg(LocalHttpServer::refusedPort());
         CheckingWindow w(app);
         enableLogging(w);
         w->Option5->setChecked(true);
@@ -237,14 +277,17 @@ private slots:
         QCOMPARE(server.messages().size(), serverUp ? 1 : 0);
         if (serverUp)
             QCOMPARE(server.messages().constFirst().recipients, QStringList{"p1@partner.example"});
-        if (serverUp)
-            QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), QStringLiteral("CM"));
+        QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), serverUp ? QStringLiteral("CM") : "N");
         QVERIFY(w.statuses.contains(QStringLiteral("Code not found")));
-        QVERIFY(app.readFile("quillox.log").contains("STATUS: Mail sent to: p1@partner.example"));
+        QCOMPARE(w.statuses.contains(QStringLiteral("Mail sent")), serverUp);
+        const QByteArray log = app.readFile("quillox.log");
+        QCOMPARE(log.contains("STATUS: Mail sent to: p1@partner.example"), serverUp);
+        QCOMPARE(log.contains(noMail.toLatin1()), !serverUp);
         QCOMPARE(w.reportTicks(), QList<bool>{false});
         QCOMPARE(runState().mailDeclined, qint16(0));
+        QCOMPARE(w.dialogs.messages().size(), serverUp ? 0 : 1);
         if (!serverUp)
-            QCOMPARE(w.dialogs.messages().size(), 1);    // the failure, told by the composer
+            QVERIFY(w.dialogs.messages().first().contains(QStringLiteral("The mail was not sent")));
     }
 
     // A found check ticks its own row, never an earlier one.
@@ -260,8 +303,9 @@ private slots:
         w->partners->moveNext();
         check(w, QStringLiteral("<a>"), QStringLiteral("<a>"));
         check(w, QStringLiteral("none"), QStringLiteral("<a>"));
-        QCOMPARE(w.reportRows(), (QStringList{"http://127.0.0.1/p1.html", "http://127.0.0.1/p2.html",
-                                              "http://127.0.0.1/p3.html", "http://127.0.0.1/p3.html"}));
+        QCOMPARE(w.reportRows(),
+                 (QStringList{"http://127.0.0.1/p1.html", "http://127.0.0.1/p2.html",
+                              "http://127.0.0.1/p3.html", "http://127.0.0.1/p3.html"}));
         QCOMPARE(w.reportTicks(), (QList<bool>{true, false, true, false}));
     }
 

@@ -1,3 +1,18 @@
+#include "base/runstate.h"
+#include "fetch/inet.h"
+#include "store/cursor.h"
+#include "ui/exacttextedit.h"
+#include "settings/appsettings.h"
+#include "settings/frmoptions.h"
+#include "editor/frmlinks.h"
+#include "editor/frmmail.h"
+#include "log/logfile.h"
+#include "app/frmmain.h"
+#include "app/om.h"
+#include "appfixture.h"
+#include "localhttpserver.h"
+#include "scripteddialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,21 +31,6 @@
 
 #include <functional>
 #include <memory>
-
-#include "app/exacttextedit.h"
-#include "app/frmmain.h"
-#include "app/om.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "editor/frmlinks.h"
-#include "editor/frmmail.h"
-#include "fetch/inet.h"
-#include "localhttpserver.h"
-#include "log/logfile.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "settings/frmoptions.h"
-#include "store/cursor.h"
 
 namespace {
 
@@ -63,15 +63,13 @@ QStringList notices(const ScriptedDialogs &dialogs)
 
 QList<bool> marksOf(const frmMain &window)
 {
-    return {window.mnuunfound->isChecked(), window.mnuFound->isChecked(),
-            window.mnuMailstatus->isChecked(), window.mnuDatestamp->isChecked(),
-            window.mnuTimestamp->isChecked()};
+    return {window.mnuunfound->isChecked(), window.mnuFound->isChecked(), window.mnuMailstatus->isChecked(),
+            window.mnuDatestamp->isChecked(), window.mnuTimestamp->isChecked()};
 }
 
 // Runs action once a window of type T is shown modally (which blocks the test until
 // the window closes).
-template<typename T>
-void whenShownModally(std::function<void(T *)> action)
+template<typename T> void whenShownModally(std::function<void(T *)> action)
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
@@ -89,8 +87,7 @@ void whenShownModally(std::function<void(T *)> action)
     poll->start();
 }
 
-template<typename T>
-T *openWindow()
+template<typename T> T *openWindow()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *window = qobject_cast<T *>(widget); window && window->isVisible())
@@ -135,8 +132,8 @@ private slots:
         m_dialogs = std::make_unique<ScriptedDialogs>();
         frmMain::endProcess = [] {};
         // No test reaches the maker's site: nothing listens here.
-        frmMain::connectAddress = QStringLiteral("http://127.0.0.1:%1/online.txt")
-                                      .arg(LocalHttpServer::refusedPort());
+        frmMain::connectAddress
+            = QStringLiteral("http://127.0.0.1:%1/online.txt").arg(LocalHttpServer::refusedPort());
         m_window = std::make_unique<frmMain>();
         QVERIFY(m_window->startup());
         m_window->show();
@@ -165,7 +162,7 @@ private slots:
     void browserOpensOnlyWebPages_data()
     {
         QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("opened");    // empty: nothing handed to the desktop
+        QTest::addColumn<QString>("opened"); // empty: nothing handed to the desktop
         QTest::addColumn<QString>("status");
 
         const QString kept = QStringLiteral("Database updated....");
@@ -180,18 +177,29 @@ private slots:
                                    << "http://www.example.com/links.html" << kept;
         QTest::newRow("no scheme, a port") << "example.com:8080/links.html"
                                            << "http://example.com:8080/links.html" << kept;
-        QTest::newRow("blanks around") << "  http://example.com/  " << "http://example.com/" << kept;
+        QTest::newRow("blanks around") << "  http://example.com/  "
+                                       << "http://example.com/" << kept;
         QTest::newRow("blank in the path") << "http://example.com/our links.html"
                                            << "http://example.com/our%20links.html" << kept;
-        QTest::newRow("file url") << "file:///etc/passwd" << "" << refused;
-        QTest::newRow("file path") << "/home/pat/links.html" << "" << refused;
-        QTest::newRow("windows path") << "C:\\quillox.htm" << "" << refused;
-        QTest::newRow("script") << "javascript:alert(1)" << "" << refused;
-        QTest::newRow("mail") << "mailto:webmaster@example.com" << "" << refused;
-        QTest::newRow("ftp") << "ftp://example.com/links.html" << "" << refused;
-        QTest::newRow("http without host") << "http:links.html" << "" << refused;
-        QTest::newRow("a command") << "xdg-open; rm -rf ~" << "" << refused;
-        QTest::newRow("empty") << "" << "" << "No page address to open";
+        QTest::newRow("file url") << "file:///etc/passwd"
+                                  << "" << refused;
+        QTest::newRow("file path") << "/home/pat/links.html"
+                                   << "" << refused;
+        QTest::newRow("windows path") << "C:\\quillox.htm"
+                                      << "" << refused;
+        QTest::newRow("script") << "javascript:alert(1)"
+                                << "" << refused;
+        QTest::newRow("mail") << "mailto:webmaster@example.com"
+                              << "" << refused;
+        QTest::newRow("ftp") << "ftp://example.com/links.html"
+                             << "" << refused;
+        QTest::newRow("http without host") << "http:links.html"
+                                           << "" << refused;
+        QTest::newRow("a command") << "xdg-open; rm -rf ~"
+                                   << "" << refused;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "No page address to open";
     }
 
     void browserOpensOnlyWebPages()
@@ -236,8 +244,12 @@ private slots:
     {
         QFETCH(bool, alreadyOpen);
         const QString page = QStringLiteral("http://127.0.0.1/o'brien's.html");
-        m_app->addPartner({{"page", page}, {"email", "ob@example.com"}, {"name", "O'Brien"},
-                           {"code", "<a href='x'>us</a>"}, {"done", "N"}, {"datechecked", ""}});
+        m_app->addPartner({{"page", page},
+                           {"email", "ob@example.com"},
+                           {"name", "O'Brien"},
+                           {"code", "<a href='x'>us</a>"},
+                           {"done", "N"},
+                           {"datechecked", ""}});
         m_window->Command10->click();
         m_window->partners->moveLast();
         QCOMPARE(m_window->text3->text(), page);
@@ -302,8 +314,8 @@ private slots:
 
     void connectFailsOnARefusedPort()
     {
-        frmMain::connectAddress = QStringLiteral("http://127.0.0.1:%1/online.txt")
-                                      .arg(LocalHttpServer::refusedPort());
+        frmMain::connectAddress
+            = QStringLiteral("http://127.0.0.1:%1/online.txt").arg(LocalHttpServer::refusedPort());
         appSettings().connectionTimeout = 45;
         m_window->Inet1->setRequestTimeout(45);
         m_window->text1->setPlainText(QStringLiteral("the last page"));
@@ -338,8 +350,8 @@ private slots:
         connect(&sample, &QTimer::timeout, this, [&] {
             flagMeanwhile = runState().connectInProgress;
             timeoutMeanwhile = m_window->Inet1->RequestTimeout();
-            hourglassMeanwhile = QApplication::overrideCursor()
-                && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            hourglassMeanwhile
+                = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
         sample.start(150);
 
@@ -349,7 +361,7 @@ private slots:
         QCOMPARE(timeoutMeanwhile, 90);
         QVERIFY(hourglassMeanwhile);
         QCOMPARE(m_dialogs->messages(), QStringList());
-        QCOMPARE(m_window->text1->toPlainText().size(), 5000 - 50);   // CR LF read as one break
+        QCOMPARE(m_window->text1->toPlainText().size(), 5000 - 50); // CR LF read as one break
         QVERIFY(m_window->text1->toPlainText().startsWith(QLatin1String("abcdefgh")));
         QCOMPARE(m_window->Inet1->RequestTimeout(), 0);
         QVERIFY(!QApplication::overrideCursor());
@@ -380,17 +392,47 @@ private slots:
 
         // Each control starts with "partner page" and "page" selected; the clipboard
         // holds "CLIP".
-        QTest::newRow("copy from the page box") << "text1" << "mnuCopy" << "partner page" << "page";
-        QTest::newRow("cut from the code box") << "Text2" << "mnuCut" << "partner " << "page";
-        QTest::newRow("paste into the code box") << "Text2" << "mnuPaste" << "partner CLIP" << "CLIP";
-        QTest::newRow("undo in the code box") << "Text2" << "mnuUndo" << "partner page" << "CLIP";
-        QTest::newRow("copy from the status line") << "rtf" << "mnuCopy" << "partner page" << "page";
-        QTest::newRow("no cut from the status line") << "rtf" << "mnuCut" << "partner page" << "CLIP";
-        QTest::newRow("no paste into the status line") << "rtf" << "mnuPaste" << "partner page" << "CLIP";
-        QTest::newRow("paste on a check box") << "Check1" << "mnuPaste" << "" << "CLIP";
+        QTest::newRow("copy from the page box") << "text1"
+                                                << "mnuCopy"
+                                                << "partner page"
+                                                << "page";
+        QTest::newRow("cut from the code box") << "Text2"
+                                               << "mnuCut"
+                                               << "partner "
+                                               << "page";
+        QTest::newRow("paste into the code box") << "Text2"
+                                                 << "mnuPaste"
+                                                 << "partner CLIP"
+                                                 << "CLIP";
+        QTest::newRow("undo in the code box") << "Text2"
+                                              << "mnuUndo"
+                                              << "partner page"
+                                              << "CLIP";
+        QTest::newRow("copy from the status line") << "rtf"
+                                                   << "mnuCopy"
+                                                   << "partner page"
+                                                   << "page";
+        QTest::newRow("no cut from the status line") << "rtf"
+                                                     << "mnuCut"
+                                                     << "partner page"
+                                                     << "CLIP";
+        QTest::newRow("no paste into the status line") << "rtf"
+                                                       << "mnuPaste"
+                                                       << "partner page"
+                                                       << "CLIP";
+        QTest::newRow("paste on a check box") << "Check1"
+                                              << "mnuPaste"
+                                              << ""
+                                              << "CLIP";
         // The keys themselves reach the box once, never also the menu entry.
-        QTest::newRow("Ctrl+V in the code box") << "Text2" << "Ctrl+V" << "partner CLIP" << "CLIP";
-        QTest::newRow("Ctrl+X in the page box") << "text1" << "Ctrl+X" << "partner " << "page";
+        QTest::newRow("Ctrl+V in the code box") << "Text2"
+                                                << "Ctrl+V"
+                                                << "partner CLIP"
+                                                << "CLIP";
+        QTest::newRow("Ctrl+X in the page box") << "text1"
+                                                << "Ctrl+X"
+                                                << "partner "
+                                                << "page";
     }
 
     void editMenuActsOnTheFocusedControl()
@@ -410,7 +452,7 @@ private slots:
             box->setPlainText(QStringLiteral("partner page"));
             box->moveCursor(QTextCursor::End);
             if (entry == QLatin1String("mnuUndo")) {
-                QTest::keyClicks(box, QStringLiteral("xy"));    // the typing to undo
+                QTest::keyClicks(box, QStringLiteral("xy")); // the typing to undo
                 QCOMPARE(box->toPlainText(), QStringLiteral("partner pagexy"));
             } else {
                 QTextCursor cursor = box->textCursor();
@@ -453,7 +495,7 @@ private slots:
         QTest::addColumn<bool>("helpThere");
         QTest::addColumn<bool>("viewerStarts");
         QTest::addColumn<bool>("started");
-        QTest::addColumn<QString>("message");    // a part of it; empty: none
+        QTest::addColumn<QString>("message"); // a part of it; empty: none
         QTest::newRow("shown") << true << true << true << QString();
         QTest::newRow("no viewer") << true << false << true << QStringLiteral("could not be started");
         QTest::newRow("no help file") << false << true << false << QStringLiteral("is missing");
@@ -470,8 +512,7 @@ private slots:
         m_dialogs->startResult = viewerStarts;
         m_window->mnuHelp->trigger();
         const QString help = m_app->path(QStringLiteral("quillox.html"));
-        QCOMPARE(kinds(*m_dialogs, "start"),
-                 started ? QStringList{"xdg-open " + help} : QStringList());
+        QCOMPARE(kinds(*m_dialogs, "start"), started ? QStringList{"xdg-open " + help} : QStringList());
         const QStringList messages = m_dialogs->messages();
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
@@ -502,7 +543,7 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<QString>("question");
-        QTest::addColumn<QByteArray>("logAfter");    // null: no log file
+        QTest::addColumn<QByteArray>("logAfter"); // null: no log file
         const QByteArray old = "old entry\r\n";
         QTest::newRow("delete, Yes") << "mnuDeleteLog" << QMessageBox::Yes << "Are you sure?" << QByteArray();
         QTest::newRow("delete, No") << "mnuDeleteLog" << QMessageBox::No << "Are you sure?" << old;
@@ -532,8 +573,7 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<int>("index");
-        const char *entries[] = {"mnuunfound", "mnuFound", "mnuMailstatus", "mnuDatestamp",
-                                 "mnuTimestamp"};
+        const char *entries[] = {"mnuunfound", "mnuFound", "mnuMailstatus", "mnuDatestamp", "mnuTimestamp"};
         for (int i = 0; i < 5; ++i)
             QTest::newRow(entries[i]) << QString::fromLatin1(entries[i]) << i;
     }
@@ -544,8 +584,8 @@ private slots:
         QFETCH(int, index);
         const auto options = [] {
             const AppSettings &s = appSettings();
-            return QList<qint16>{s.logUnfoundLinks, s.logFoundLinks, s.logMailStatus,
-                                 s.logDateStamp, s.logTimeStamp};
+            return QList<qint16>{s.logUnfoundLinks, s.logFoundLinks, s.logMailStatus, s.logDateStamp,
+                                 s.logTimeStamp};
         };
         QList<qint16> expected{1, 1, 1, 1, 1};
         QCOMPARE(options(), expected);
@@ -569,10 +609,10 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("progressMaximum");
-        QTest::newRow("OK") << "cmdOK"
-                            << savedTexts + "90\r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n" << 100;
+        QTest::newRow("OK") << "cmdOK" << savedTexts + "90\r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n" << 100;
         QTest::newRow("Apply") << "cmdApply"
-                               << savedTexts + "90\r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n" << 90;
+                               << savedTexts + "90\r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n"
+                               << 90;
     }
 
     void optionsSaveThroughTheMenu()

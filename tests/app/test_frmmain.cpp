@@ -1,3 +1,10 @@
+#include "base/runstate.h"
+#include "ui/exacttextedit.h"
+#include "ui/recordnavigator.h"
+#include "app/form2.h"
+#include "app/frmmain.h"
+#include "scripteddialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,13 +26,6 @@
 #include <QToolButton>
 
 #include <memory>
-
-#include "app/exacttextedit.h"
-#include "app/form2.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "scripteddialogs.h"
-#include "store/recordnavigator.h"
 
 namespace {
 
@@ -133,14 +133,15 @@ private slots:
         QTest::addColumn<QRect>("place");
         QTest::addColumn<bool>("enabled");
 
-        const auto row = [](const char *name, const char *kind, const char *caption,
-                            const char *toolTip, QRect place, bool enabled = true) {
+        const auto row = [](const char *name, const char *kind, const char *caption, const char *toolTip,
+                            QRect place, bool enabled = true) {
             QTest::newRow(name) << QString::fromLatin1(name) << QByteArray(kind)
-                                << QString::fromLatin1(caption) << QString::fromLatin1(toolTip)
-                                << place << enabled;
+                                << QString::fromLatin1(caption) << QString::fromLatin1(toolTip) << place
+                                << enabled;
         };
         row("Command6(2)", "QToolButton", "", "Goto this URL", pixels(135, 60, 360, 345));
-        row("Command6(3)", "QToolButton", "", "Check the page for existing code", pixels(525, 60, 360, 345), false);
+        row("Command6(3)", "QToolButton", "", "Check the page for existing code", pixels(525, 60, 360, 345),
+            false);
         row("Command6(0)", "QToolButton", "", "Edit Database", pixels(990, 60, 360, 345));
         row("Command6(1)", "QToolButton", "", "View file in external browser", pixels(1410, 60, 360, 345));
         row("Data2", "RecordNavigator", "", "", pixels(3240, 165, 1410, 300));
@@ -177,8 +178,10 @@ private slots:
         row("ProgressBar1", "QProgressBar", "", "", pixels(120, 1020, 4905, 285));
         row("Command8", "QToolButton", "", "Connect to Internet", pixels(5505, 7290, 1125, 600));
         row("cmdStop", "QToolButton", "", "Stop checking links", pixels(6660, 7290, 1215, 600), false);
-        row("Command1", "QToolButton", "", "Connnect and Download HTML Page for viewing", pixels(7935, 7290, 1215, 600), false);
-        row("cmdCheck", "QToolButton", "", "Check the page for existing code", pixels(9195, 7290, 1215, 600), false);
+        row("Command1", "QToolButton", "", "Connnect and Download HTML Page for viewing",
+            pixels(7935, 7290, 1215, 600), false);
+        row("cmdCheck", "QToolButton", "", "Check the page for existing code", pixels(9195, 7290, 1215, 600),
+            false);
         row("Command2", "QToolButton", "", "Quit the program", pixels(10515, 7290, 1215, 600));
     }
 
@@ -296,8 +299,7 @@ private slots:
 
     void inputBoxesCarryNames()
     {
-        for (QWidget *box : {static_cast<QWidget *>(m_window->text1),
-                             static_cast<QWidget *>(m_window->Text2),
+        for (QWidget *box : {static_cast<QWidget *>(m_window->text1), static_cast<QWidget *>(m_window->Text2),
                              static_cast<QWidget *>(m_window->rtf)})
             QVERIFY2(!box->accessibleName().isEmpty(), qPrintable(box->objectName()));
     }
@@ -358,7 +360,8 @@ private slots:
         QTest::newRow("All, then Pending") << QStringList{"Option2", "Option3"} << true;
         QTest::newRow("All, then Notified") << QStringList{"Option2", "Option4"} << true;
         QTest::newRow("Pending only") << QStringList{"Option3"} << false;
-        QTest::newRow("Notified, All, Pending, This") << QStringList{"Option4", "Option2", "Option3", "Option1"} << false;
+        QTest::newRow("Notified, All, Pending, This")
+            << QStringList{"Option4", "Option2", "Option3", "Option1"} << false;
     }
 
     void viewReportFollowsRunMode()
@@ -400,8 +403,7 @@ private slots:
         QFETCH(QString, on);
         QFETCH(QPoint, twipsPlace);
         QFETCH(bool, showsReport);
-        const QWidget *target = on.isEmpty() ? m_window->centralWidget()
-                                             : m_window->findChild<QWidget *>(on);
+        const QWidget *target = on.isEmpty() ? m_window->centralWidget() : m_window->findChild<QWidget *>(on);
         const QPoint place = inWindow(target, twipsPlace / 15);
         QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, place);
         QCOMPARE(Form2::current() && Form2::current()->isVisible(), showsReport);

@@ -1,3 +1,15 @@
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/openlinkdatabase.h"
+#include "ui/exacttextedit.h"
+#include "ui/recordnavigator.h"
+#include "settings/appsettings.h"
+#include "editor/frmlinks.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -5,18 +17,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
-#include "app/exacttextedit.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "editor/frmlinks.h"
-#include "settings/appsettings.h"
-#include "appfixture.h"
-#include "scripteddialogs.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
-#include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
 
 // The main window over a real links.mdb: startup, the record caption, moves and the
 // write-back of the code box.
@@ -40,7 +40,10 @@ class TestMainStartup : public QObject
     }
 
 private slots:
-    void init() { frmMain::endProcess = [] {}; }
+    void init()
+    {
+        frmMain::endProcess = [] {};
+    }
     void cleanup() { LinkDatabase::closeAll(); }
 
     void captionAtStartup_data()

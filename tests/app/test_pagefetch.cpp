@@ -1,3 +1,13 @@
+#include "base/runstate.h"
+#include "fetch/inet.h"
+#include "store/linkdatabase.h"
+#include "ui/exacttextedit.h"
+#include "settings/appsettings.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "checkingwindow.h"
+#include "localhttpserver.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,16 +16,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-#include "app/exacttextedit.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "checkingwindow.h"
-#include "fetch/inet.h"
-#include "localhttpserver.h"
-#include "settings/appsettings.h"
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -26,14 +26,24 @@ const QString partnerCode = QStringLiteral("<A HREF=\"http://127.0.0.1/\">quillo
 // `chunks` chunks.
 QStringList downloadTexts(int chunks)
 {
-    QStringList texts{"Sorting Database....", "Contacting host....", "Checking Link....",
-                      "Looking for IP address", "Found IP address", "Connecting to remote computer",
-                      "Connected", "Sending request...", "Request sent...",
-                      "Recieving response from host computer", "Downloading......",
-                      "Disconnecting from remote computer", "Disconnected...."};
+    QStringList texts{"Sorting Database....",
+                      "Contacting host....",
+                      "Checking Link....",
+                      "Looking for IP address",
+                      "Found IP address",
+                      "Connecting to remote computer",
+                      "Connected",
+                      "Sending request...",
+                      "Request sent...",
+                      "Recieving response from host computer",
+                      "Downloading......",
+                      "Disconnecting from remote computer",
+                      "Disconnected...."};
     for (int i = 0; i < chunks; ++i)
-        texts << "Downloading......" << "";
-    return texts << "URL downloaded" << "Completed recieving data";
+        texts << "Downloading......"
+              << "";
+    return texts << "URL downloaded"
+                 << "Completed recieving data";
 }
 
 QStringList requestTexts()
@@ -57,8 +67,8 @@ class TestPageFetch : public QObject
 
     void addPartner(const AppFixture &app, const QString &page, const QString &code = partnerCode)
     {
-        app.addPartner({{"page", page}, {"email", "webmaster@partner.example"}, {"code", code},
-                        {"done", "N"}});
+        app.addPartner(
+            {{"page", page}, {"email", "webmaster@partner.example"}, {"code", code}, {"done", "N"}});
     }
 
 private slots:
@@ -77,8 +87,8 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("chunks");
         QTest::newRow("normal page") << "/page" << pageText << partnerCode << 1;
-        QTest::newRow("three chunks") << "/big?size=20000" << LocalHttpServer::bigPattern(20000)
-                                      << QStringLiteral("NOP\r\nSTUVW") << 3;
+        QTest::newRow("three chunks")
+            << "/big?size=20000" << LocalHttpServer::bigPattern(20000) << QStringLiteral("NOP\r\nSTUVW") << 3;
         QTest::newRow("redirects") << "/redirect/3" << pageText << partnerCode << 1;
         QTest::newRow("gzip") << "/gzip" << QStringLiteral("gzip ") + pageText << partnerCode << 1;
     }
@@ -148,14 +158,13 @@ private slots:
         w.dialogs.answers << (yes ? QMessageBox::Yes : QMessageBox::No);
         w.gotoUrl();
         QVERIFY(w.waitForFetch());
-        QCOMPARE(w.dialogs.messages(),
-                 QStringList{"URL downloaded and ready for checking. Check Code now?"});
+        QCOMPARE(w.dialogs.messages(), QStringList{"URL downloaded and ready for checking. Check Code now?"});
         QCOMPARE(w.dialogs.asked.value(0).buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(w->text1->exactText(), pageText);
         QVERIFY(w->cmdCheck->isEnabled());
         QCOMPARE(partnerDone(app), yes ? QStringLiteral("CC") : QStringLiteral("N"));
-        QCOMPARE(w.statuses.last(), yes ? QStringLiteral("Database updated....")
-                                        : QStringLiteral("Completed recieving data"));
+        QCOMPARE(w.statuses.last(),
+                 yes ? QStringLiteral("Database updated....") : QStringLiteral("Completed recieving data"));
     }
 
     // An unreachable page: the status shows the component's code and reason; with
@@ -164,7 +173,8 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("status");
-        const QString refused = QStringLiteral("http://127.0.0.1:%1/page").arg(LocalHttpServer::refusedPort());
+        const QString refused
+            = QStringLiteral("http://127.0.0.1:%1/page").arg(LocalHttpServer::refusedPort());
         QTest::newRow("404") << m_server.url("/status/404") << "404 ; Not Found";
         QTest::newRow("503") << m_server.url("/status/503") << "503 ; Service Unavailable";
         QTest::newRow("refused port") << refused << "7 ; ";
@@ -234,8 +244,9 @@ private slots:
         w.gotoUrl();
         QVERIFY(w.waitForFetch(10000));
         QCOMPARE(w.statuses.mid(0, 6), requestTexts().mid(0, 6));
-        QCOMPARE(w.statuses.mid(6), (QStringList{"Connection timeout.....", "Writing status to log file", "",
-                                                 "URL not found!", "Database updated...."}));
+        QCOMPARE(w.statuses.mid(6),
+                 (QStringList{"Connection timeout.....", "Writing status to log file", "", "URL not found!",
+                              "Database updated...."}));
         QVERIFY(w.progressValues.contains(1));
         QCOMPARE(w->ProgressBar1->maximum(), 2);
         QCOMPARE(w->ProgressBar1->value(), 0);
@@ -278,7 +289,7 @@ private slots:
         QCOMPARE(w.statuses.value(0), QString());
         QCOMPARE(w.statuses.value(1), QStringLiteral("Sorting Database...."));
         QCOMPARE(w->text1->exactText(), QString());
-        QVERIFY(!w->cmdCheck->isEnabled());     // nothing to check yet
+        QVERIFY(!w->cmdCheck->isEnabled()); // nothing to check yet
         QVERIFY(w->Command6[3]->isEnabled());
         QVERIFY(w.waitForFetch());
         QCOMPARE(w->text1->exactText(), pageText);

@@ -1,3 +1,15 @@
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "store/openlinkdatabase.h"
+#include "ui/exacttextedit.h"
+#include "ui/recordnavigator.h"
+#include "settings/appsettings.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "checkingwindow.h"
+#include "localhttpserver.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -5,18 +17,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
-
-#include "app/exacttextedit.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "checkingwindow.h"
-#include "localhttpserver.h"
-#include "settings/appsettings.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
-#include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const QString partnerCode = QStringLiteral("<a href=\"http://127.0.0.1/\">Quillo
 struct Partner
 {
     QString done;
-    QString page;    // "found", "missing", or a path of the test server
+    QString page; // "found", "missing", or a path of the test server
 };
 
 }
@@ -59,8 +59,10 @@ class TestRuns : public QObject
         QStringList pages;
         for (int i = 0; i < partners.size(); ++i) {
             pages << m_server.url(pathOf(i + 1, partners.at(i)));
-            app.addPartner({{"page", pages.last()}, {"email", QStringLiteral("p%1@partner.example").arg(i + 1)},
-                            {"code", partnerCode}, {"done", partners.at(i).done}});
+            app.addPartner({{"page", pages.last()},
+                            {"email", QStringLiteral("p%1@partner.example").arg(i + 1)},
+                            {"code", partnerCode},
+                            {"done", partners.at(i).done}});
         }
         return pages;
     }
@@ -91,11 +93,11 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QList<Partner>>("partners");
         QTest::addColumn<int>("start");
-        QTest::addColumn<QList<int>>("fetched");      // partners, from 1
+        QTest::addColumn<QList<int>>("fetched"); // partners, from 1
         QTest::addColumn<QList<bool>>("ticks");
-        QTest::addColumn<QString>("query");           // of Data1 after the run
-        QTest::addColumn<int>("remaining");           // partners in the re-read selection
-        QTest::addColumn<QString>("doneAfter");       // of every partner, after the run
+        QTest::addColumn<QString>("query");     // of Data1 after the run
+        QTest::addColumn<int>("remaining");     // partners in the re-read selection
+        QTest::addColumn<QString>("doneAfter"); // of every partner, after the run
 
         QList<Partner> ten;
         for (int i = 0; i < 10; ++i)
@@ -105,19 +107,16 @@ private slots:
             << QList<bool>{true, false, true, false, true, false} << Queries::allLinks << 10
             << "N N N N CC N CC N CC N";
         QTest::newRow("Pending links")
-            << "Option3"
-            << QList<Partner>{{"P", "found"}, {"CC", "found"}, {"P", "missing"}, {"CM", "found"},
-                              {"P", "found"}, {"N", "found"}}
+            << "Option3" << QList<Partner>{{"P", "found"},  {"CC", "found"}, {"P", "missing"},
+                                           {"CM", "found"}, {"P", "found"},  {"N", "found"}}
             << 1 << QList<int>{1, 3, 5} << QList<bool>{true, false, true} << Queries::pendingLinks << 1
             << "CC CC P CM CC N";
         QTest::newRow("Notified links")
-            << "Option4" << QList<Partner>{{"CM", "missing"}, {"P", "found"}, {"CM", "found"}}
-            << 0 << QList<int>{1, 3} << QList<bool>{false, true} << Queries::notifiedLinks << 1
-            << "CM P CC";
+            << "Option4" << QList<Partner>{{"CM", "missing"}, {"P", "found"}, {"CM", "found"}} << 0
+            << QList<int>{1, 3} << QList<bool>{false, true} << Queries::notifiedLinks << 1 << "CM P CC";
         QTest::newRow("last partner fails")
-            << "Option2" << QList<Partner>{{"N", "found"}, {"N", "/status/404"}, {"N", "/status/503"}}
-            << 0 << QList<int>{1, 2, 3} << QList<bool>{true, false, false} << Queries::allLinks << 3
-            << "CC P P";
+            << "Option2" << QList<Partner>{{"N", "found"}, {"N", "/status/404"}, {"N", "/status/503"}} << 0
+            << QList<int>{1, 2, 3} << QList<bool>{true, false, false} << Queries::allLinks << 3 << "CC P P";
     }
     void runModes()
     {
@@ -195,7 +194,8 @@ private slots:
         QFETCH(qint16, stopRequest);
         QFETCH(bool, runGoesOn);
         AppFixture app;
-        const QStringList pages = addPartners(app, {{"N", "/slow?ms=200&parts=30"}, {"N", "found"}, {"N", "found"}});
+        const QStringList pages
+            = addPartners(app, {{"N", "/slow?ms=200&parts=30"}, {"N", "found"}, {"N", "found"}});
         CheckingWindow w(app);
         unattended(w, w->Option2);
         qint16 answered = -1;
@@ -229,7 +229,8 @@ private slots:
     void stopTheRunDuringTheChunkLoop()
     {
         AppFixture app;
-        const QStringList pages = addPartners(app, {{"N", "found"}, {"N", "/big?size=400000"}, {"N", "found"}});
+        const QStringList pages
+            = addPartners(app, {{"N", "found"}, {"N", "/big?size=400000"}, {"N", "found"}});
         CheckingWindow w(app);
         unattended(w, w->Option2, false);
         w.modals.add("frmStop", ModalAnswerer::click("Command1(1)"));

@@ -1,10 +1,10 @@
+#include "base/csv.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "base/csv.h"
 
 // The CSV writer, read back by Python's csv module as a spreadsheet program would.
 class TestCsv : public QObject
@@ -36,15 +36,24 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("written");
-        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "'=HYPERLINK(\"http://x\")";
-        QTest::newRow("plus") << "+1" << "'+1";
-        QTest::newRow("minus") << "-2+3" << "'-2+3";
-        QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
-        QTest::newRow("tab") << "\tx" << "'\tx";
-        QTest::newRow("carriage return") << "\rx" << "'\rx";
-        QTest::newRow("address") << "http://partner.example/" << "http://partner.example/";
-        QTest::newRow("inner equals") << "a=b" << "a=b";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                                 << "'=HYPERLINK(\"http://x\")";
+        QTest::newRow("plus") << "+1"
+                              << "'+1";
+        QTest::newRow("minus") << "-2+3"
+                               << "'-2+3";
+        QTest::newRow("at") << "@SUM(A1)"
+                            << "'@SUM(A1)";
+        QTest::newRow("tab") << "\tx"
+                             << "'\tx";
+        QTest::newRow("carriage return") << "\rx"
+                                         << "'\rx";
+        QTest::newRow("address") << "http://partner.example/"
+                                 << "http://partner.example/";
+        QTest::newRow("inner equals") << "a=b"
+                                      << "a=b";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void guard()
@@ -82,7 +91,8 @@ private slots:
     {
         QTemporaryDir dir;
         QString error;
-        QVERIFY(!Csv::writeFile(dir.filePath(QStringLiteral("missing/export.csv")), {QStringLiteral("a")}, {}, &error));
+        QVERIFY(!Csv::writeFile(dir.filePath(QStringLiteral("missing/export.csv")), {QStringLiteral("a")}, {},
+                                &error));
         QVERIFY(!error.isEmpty());
     }
 };

@@ -1,3 +1,16 @@
+#include "base/runstate.h"
+#include "store/checkhistory.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "settings/appsettings.h"
+#include "diagnostics/checkhistorywindow.h"
+#include "app/form2.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "checkingwindow.h"
+#include "localhttpserver.h"
+#include "privatemounts.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QJsonArray>
@@ -9,29 +22,19 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/form2.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "checkingwindow.h"
-#include "diagnostics/checkhistorywindow.h"
-#include "localhttpserver.h"
-#include "privatemounts.h"
-#include "settings/appsettings.h"
-#include "store/checkhistory.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
-
 namespace {
 
 // links.mdb as the program's first versions made it: partners and templates only.
 void makeOldFile(const QString &path)
 {
     QFile::remove(path);
-    sqliteExec(path, "CREATE TABLE links (page TEXT, email TEXT, name TEXT, code TEXT, done TEXT, datechecked TEXT)");
+    sqliteExec(
+        path,
+        "CREATE TABLE links (page TEXT, email TEXT, name TEXT, code TEXT, done TEXT, datechecked TEXT)");
     sqliteExec(path, "CREATE TABLE mail (header TEXT, footer TEXT)");
     sqliteExec(path, "INSERT INTO mail VALUES ('Hello', 'Bye')");
-    sqliteExec(path, "INSERT INTO links (page, email, done) VALUES ('http://a.example/', 'a@a.example', 'N')");
+    sqliteExec(path,
+               "INSERT INTO links (page, email, done) VALUES ('http://a.example/', 'a@a.example', 'N')");
 }
 
 QStringList objects(const QString &path)
@@ -104,17 +107,20 @@ private slots:
         QVERIFY(LinkDatabase::connection(app.databasePath()).isOpen());
         LinkDatabase::closeAll();
         QCOMPARE(objects(app.databasePath()), objects(fresh));
-        QCOMPARE(sqliteRows(app.databasePath(), "pragma table_info(checks)"), sqliteRows(fresh, "pragma table_info(checks)"));
+        QCOMPARE(sqliteRows(app.databasePath(), "pragma table_info(checks)"),
+                 sqliteRows(fresh, "pragma table_info(checks)"));
         const QList<QVariantMap> after = sqliteRows(app.databasePath(), "select * from sqlite_master");
         for (const QVariantMap &object : before)
             QVERIFY(after.contains(object));
         QCOMPARE(sqliteRows(app.databasePath(), "select rowid, * from links"), partners);
 
         // Opening it again writes nothing.
-        const QVariant version = sqliteRows(app.databasePath(), "pragma schema_version").value(0).value("schema_version");
+        const QVariant version
+            = sqliteRows(app.databasePath(), "pragma schema_version").value(0).value("schema_version");
         QVERIFY(LinkDatabase::connection(app.databasePath()).isOpen());
         LinkDatabase::closeAll();
-        QCOMPARE(sqliteRows(app.databasePath(), "pragma schema_version").value(0).value("schema_version"), version);
+        QCOMPARE(sqliteRows(app.databasePath(), "pragma schema_version").value(0).value("schema_version"),
+                 version);
     }
 
     // A file that cannot be written is read without a history, and stays as it was.
@@ -140,7 +146,8 @@ private slots:
         AppFixture app;
         app.addPartners(2);
         for (int partner : {1, 2, 1})
-            QVERIFY(CheckHistory::add(app.databasePath(), checkOf(partner, "2026-01-01T10:00:00+01:00", "")) > 0);
+            QVERIFY(CheckHistory::add(app.databasePath(), checkOf(partner, "2026-01-01T10:00:00+01:00", ""))
+                    > 0);
         Cursor cursor;
         cursor.setDatabase(app.databasePath());
         cursor.setQuery(QStringLiteral("Select * from [links]"));
@@ -158,7 +165,8 @@ private slots:
         const qint64 first = CheckHistory::add(db, checkOf(1, "2026-05-01T10:00:00+02:00", "nofollow"));
         const qint64 second = CheckHistory::add(db, checkOf(1, "2026-01-01T10:00:00+01:00", ""));
         CheckHistory::add(db, checkOf(2, "2026-02-01T10:00:00+01:00", ""));
-        const qint64 fourth = CheckHistory::add(db, checkOf(2, "2026-03-01T10:00:00+01:00", "noindex,hidden"));
+        const qint64 fourth
+            = CheckHistory::add(db, checkOf(2, "2026-03-01T10:00:00+01:00", "noindex,hidden"));
         CheckRecord pending = checkOf(3, "2026-03-01T10:00:00+01:00", "");
         pending.flags.reset();
         CheckHistory::add(db, pending);
@@ -183,10 +191,14 @@ private slots:
         server.setFileRoot(QStringLiteral(QUILLOX_PAGES));
         QVERIFY2(server.start(), qPrintable(server.error()));
         AppFixture app;
-        app.addPartner({{"page", server.url("/files/nofollow.html")}, {"email", "a@partner.example"},
-                        {"code", "http://www.quillox.example/"}, {"done", "N"}});
-        app.addPartner({{"page", server.url("/files/clean.html")}, {"email", "b@partner.example"},
-                        {"code", "http://www.quillox.example/"}, {"done", "N"}});
+        app.addPartner({{"page", server.url("/files/nofollow.html")},
+                        {"email", "a@partner.example"},
+                        {"code", "http://www.quillox.example/"},
+                        {"done", "N"}});
+        app.addPartner({{"page", server.url("/files/clean.html")},
+                        {"email", "b@partner.example"},
+                        {"code", "http://www.quillox.example/"},
+                        {"done", "N"}});
         CheckingWindow w(app);
         w->Check1->setChecked(true);
         w->Option6->setChecked(true);
@@ -198,13 +210,17 @@ private slots:
         w->partners->moveNext();
         w.gotoUrl();
         QVERIFY(w.waitForFetch());
-        QTRY_COMPARE(app.rows("select count(*) as n from checks where flags is not null").value(0).value("n").toInt(), 2);
+        QTRY_COMPARE(
+            app.rows("select count(*) as n from checks where flags is not null").value(0).value("n").toInt(),
+            2);
         QCoreApplication::processEvents();
         QVERIFY(Form2::current()->List1->item(1)->icon().isNull());
         QVERIFY(Form2::current()->List1->item(1)->toolTip().isEmpty());
         // An older check of the first partner, as a partner's page could have made it.
-        sqliteExec(app.databasePath(), "insert into checks (partner, page, checked_at, outcome, flags) "
-                                       "values (1, '=HYPERLINK(\"http://evil.example\")', '2025-01-01T00:00:00+00:00', 'found', '')");
+        sqliteExec(
+            app.databasePath(),
+            "insert into checks (partner, page, checked_at, outcome, flags) "
+            "values (1, '=HYPERLINK(\"http://evil.example\")', '2025-01-01T00:00:00+00:00', 'found', '')");
 
         w->partners->moveFirst();
         w->mnuCheckHistory->trigger();
@@ -214,31 +230,35 @@ private slots:
         const QList<QStringList> listed = history->listedRows();
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed[0][1], QStringLiteral("=HYPERLINK(\"http://evil.example\")"));
-        QCOMPARE(listed[1].mid(1), (QStringList{server.url("/files/nofollow.html"), "Code found", "200",
-                                                server.url("/files/nofollow.html"), "The link is nofollow"}));
+        QCOMPARE(listed[1].mid(1),
+                 (QStringList{server.url("/files/nofollow.html"), "Code found", "200",
+                              server.url("/files/nofollow.html"), "The link is nofollow"}));
         QCOMPARE(history->tblChecks->rowCount(), 2);
 
         history->chkNotCounting->setChecked(true);
-        QCOMPARE(history->listedRows().size(), 0);    // the first partner's latest check has no words
+        QCOMPARE(history->listedRows().size(), 0); // the first partner's latest check has no words
         sqliteExec(app.databasePath(), "delete from checks where page like '=%'");
         history->refresh();
         QCOMPARE(history->listedRows().size(), 1);
         QCOMPARE(history->listedRows()[0][5], QStringLiteral("The link is nofollow"));
 
         history->chkNotCounting->setChecked(false);
-        sqliteExec(app.databasePath(), "insert into checks (partner, page, checked_at, outcome, flags) "
-                                       "values (1, '@cmd', '2025-01-01T00:00:00+00:00', 'missing', '')");
+        sqliteExec(app.databasePath(),
+                   "insert into checks (partner, page, checked_at, outcome, flags) "
+                   "values (1, '@cmd', '2025-01-01T00:00:00+00:00', 'missing', '')");
         history->refresh();
         const QString file = app.path(QStringLiteral("export.csv"));
         w.dialogs.fileNames.enqueue(file);
         history->cmdExport->click();
         const QList<QStringList> rows = readCsv(file);
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0], (QStringList{"Date", "Page", "Outcome", "Status", "Final address", "Words", "Redirects",
-                                       "Bytes", "Milliseconds"}));
+        QCOMPARE(rows[0],
+                 (QStringList{"Date", "Page", "Outcome", "Status", "Final address", "Words", "Redirects",
+                              "Bytes", "Milliseconds"}));
         QCOMPARE(rows[1].mid(1, 3), (QStringList{"'@cmd", "Code missing", ""}));
-        QCOMPARE(rows[2].mid(1, 6), (QStringList{server.url("/files/nofollow.html"), "Code found", "200",
-                                                 server.url("/files/nofollow.html"), "The link is nofollow", "0"}));
+        QCOMPARE(rows[2].mid(1, 6),
+                 (QStringList{server.url("/files/nofollow.html"), "Code found", "200",
+                              server.url("/files/nofollow.html"), "The link is nofollow", "0"}));
         history->close();
     }
 };

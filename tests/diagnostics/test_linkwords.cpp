@@ -1,16 +1,16 @@
+#include "base/runstate.h"
+#include "fetch/robotscache.h"
+#include "store/linkdatabase.h"
+#include "settings/appsettings.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "checkingwindow.h"
+#include "localhttpserver.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
-
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "checkingwindow.h"
-#include "fetch/robotscache.h"
-#include "localhttpserver.h"
-#include "settings/appsettings.h"
-#include "store/linkdatabase.h"
 
 namespace {
 
@@ -32,8 +32,10 @@ class TestLinkWords : public QObject
     QVariantMap checkOnce(const QString &path, const QString &code, bool logging = true)
     {
         AppFixture app;
-        app.addPartner({{"page", m_server.url(path)}, {"email", "webmaster@partner.example"},
-                        {"code", code}, {"done", "N"}});
+        app.addPartner({{"page", m_server.url(path)},
+                        {"email", "webmaster@partner.example"},
+                        {"code", code},
+                        {"done", "N"}});
         CheckingWindow w(app);
         w->Check1->setChecked(true);
         w->Option6->setChecked(true);
@@ -43,10 +45,12 @@ class TestLinkWords : public QObject
             return {};
         const QString sql = QStringLiteral("select rowid as id, * from checks");
         QVariantMap row;
-        const bool analysed = QTest::qWaitFor([&] {
-            row = app.rows(sql).value(0);
-            return !row.isEmpty() && !row.value("flags").isNull();
-        }, 20000);
+        const bool analysed = QTest::qWaitFor(
+            [&] {
+                row = app.rows(sql).value(0);
+                return !row.isEmpty() && !row.value("flags").isNull();
+            },
+            20000);
         return analysed ? row : QVariantMap();
     }
 
@@ -88,7 +92,8 @@ private slots:
         // One word each.
         QTest::newRow("address as text") << "not-a-link-text" << addressCode << "not-a-link";
         QTest::newRow("address in an attribute") << "not-a-link-attribute" << addressCode << "not-a-link";
-        QTest::newRow("address in a link elsewhere") << "not-a-link-other-href" << addressCode << "not-a-link";
+        QTest::newRow("address in a link elsewhere")
+            << "not-a-link-other-href" << addressCode << "not-a-link";
         QTest::newRow("nofollow") << "nofollow" << addressCode << "nofollow";
         QTest::newRow("sponsored") << "sponsored" << addressCode << "sponsored";
         QTest::newRow("ugc") << "ugc" << addressCode << "ugc";
@@ -106,7 +111,8 @@ private slots:
         QTest::newRow("header for googlebot") << "x-robots-googlebot" << linkCode << "x-robots-noindex";
         QTest::newRow("robots.txt") << "blocked" << linkCode << "robots-txt-blocked";
         QTest::newRow("canonical elsewhere") << "canonical-elsewhere" << linkCode << "canonical-elsewhere";
-        QTest::newRow("canonical in a Link header") << "canonical-header" << linkCode << "canonical-elsewhere";
+        QTest::newRow("canonical in a Link header")
+            << "canonical-header" << linkCode << "canonical-elsewhere";
         QTest::newRow("meta refresh") << "meta-refresh" << linkCode << "redirected";
         QTest::newRow("Refresh header") << "refresh-header" << linkCode << "redirected";
         QTest::newRow("2,000 nested elements") << "nested" << linkCode << "not-parsed";
@@ -114,10 +120,12 @@ private slots:
         // Combinations.
         QTest::newRow("sponsored nofollow") << "nofollow-sponsored" << addressCode << "nofollow,sponsored";
         QTest::newRow("googlebot none") << "googlebot-none" << linkCode << "noindex,robots-nofollow";
-        QTest::newRow("header beside a meta tag") << "x-robots-beside-meta" << linkCode << "noindex,x-robots-nofollow";
+        QTest::newRow("header beside a meta tag")
+            << "x-robots-beside-meta" << linkCode << "noindex,x-robots-nofollow";
         QTest::newRow("hidden nofollow link in noscript")
             << "hidden-nofollow-in-noscript" << addressCode << "nofollow,in-noscript,hidden";
-        QTest::newRow("comment on a noindex page") << "comment-and-noindex" << linkCode << "in-comment,noindex";
+        QTest::newRow("comment on a noindex page")
+            << "comment-and-noindex" << linkCode << "in-comment,noindex";
     }
 
     void wordsOfPage()
@@ -162,7 +170,8 @@ private slots:
         QFETCH(bool, logging);
         QFETCH(QString, outcome);
         QFETCH(int, status);
-        const QVariantMap row = checkOnce(path, QStringLiteral("<a href=\"http://absent.example/\">"), logging);
+        const QVariantMap row
+            = checkOnce(path, QStringLiteral("<a href=\"http://absent.example/\">"), logging);
         QCOMPARE(row.value("outcome").toString(), outcome);
         QCOMPARE(row.value("http_status").toInt(), status);
         QCOMPARE(row.value("flags").toString(), QString());

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "store/cursor.h"
+#include "store/openlinkdatabase.h"
+#include "ui/fieldbinder.h"
+#include "editor/editorhost.h"
+
 #include <QLabel>
 #include <QLineEdit>
-
-#include "editor/editorhost.h"
-#include "store/cursor.h"
-#include "store/fieldbinder.h"
-#include "store/openlinkdatabase.h"
 
 // A main window in miniature for the partner editor: a real partner cursor with the
 // labels and the code box bound to it, doing what the main window does for the editor.

@@ -1,13 +1,13 @@
-#include <QFile>
-#include <QSqlQuery>
-#include <QTest>
-
-#include "appfixture.h"
-#include "editor/importfile.h"
-#include "editor/partnersearch.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/pattern.h"
+#include "editor/importfile.h"
+#include "editor/partnersearch.h"
+#include "appfixture.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
 
 // The widget-free parts of the partner editor: the wildcard matcher, the search field
 // choice and the import file reader.
@@ -15,10 +15,7 @@ class TestEditorCore : public QObject
 {
     Q_OBJECT
 
-    static QStringList linksColumns()
-    {
-        return {"page", "email", "name", "code", "done", "datechecked"};
-    }
+    static QStringList linksColumns() { return {"page", "email", "name", "code", "done", "datechecked"}; }
 
 private slots:
     void cleanup() { LinkDatabase::closeAll(); }
@@ -28,35 +25,63 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("contains, any case") << "*news*" << "http://NEWS.example/" << true;
-        QTest::newRow("contains, missing") << "*news*" << "http://example/" << false;
-        QTest::newRow("apostrophe") << "*o'neil*" << "Mr O'Neil" << true;
-        QTest::newRow("apostrophe absent") << "*o'neil*" << "oneil" << false;
-        QTest::newRow("star in the middle") << "*ab*cd*" << "xxABzzzCDyy" << true;
-        QTest::newRow("star needs both ends") << "*ab*cd*" << "abdc" << false;
-        QTest::newRow("empty search matches empty") << "**" << "" << true;
-        QTest::newRow("question mark one char") << "a?c" << "abc" << true;
-        QTest::newRow("question mark not zero") << "a?c" << "ac" << false;
-        QTest::newRow("digit") << "p#" << "p7" << true;
-        QTest::newRow("digit not letter") << "p#" << "px" << false;
-        QTest::newRow("list") << "[abc]x" << "Bx" << true;
-        QTest::newRow("list miss") << "[abc]x" << "dx" << false;
-        QTest::newRow("negated list") << "[!abc]x" << "dx" << true;
-        QTest::newRow("negated list miss") << "[!abc]x" << "ax" << false;
-        QTest::newRow("range") << "[a-f]1" << "E1" << true;
-        QTest::newRow("range upper") << "[A-F]1" << "e1" << true;
-        QTest::newRow("range miss") << "[a-f]1" << "g1" << false;
-        QTest::newRow("bracketed star is literal") << "a[*]b" << "a*b" << true;
-        QTest::newRow("bracketed star not wildcard") << "a[*]b" << "axb" << false;
-        QTest::newRow("unterminated bracket literal") << "*[ab*" << "x[abc" << true;
-        QTest::newRow("unterminated bracket no wildcard list") << "[ab" << "a" << false;
-        QTest::newRow("empty brackets") << "a[]b" << "ab" << true;
-        QTest::newRow("unicode case") << "*STRASSE*ÄÖÜ*" << "strasse äöü" << true;
-        QTest::newRow("greek case") << "*σοφία*" << "ΣΟΦΊΑ" << true;
+        QTest::newRow("contains, any case") << "*news*"
+                                            << "http://NEWS.example/" << true;
+        QTest::newRow("contains, missing") << "*news*"
+                                           << "http://example/" << false;
+        QTest::newRow("apostrophe") << "*o'neil*"
+                                    << "Mr O'Neil" << true;
+        QTest::newRow("apostrophe absent") << "*o'neil*"
+                                           << "oneil" << false;
+        QTest::newRow("star in the middle") << "*ab*cd*"
+                                            << "xxABzzzCDyy" << true;
+        QTest::newRow("star needs both ends") << "*ab*cd*"
+                                              << "abdc" << false;
+        QTest::newRow("empty search matches empty") << "**"
+                                                    << "" << true;
+        QTest::newRow("question mark one char") << "a?c"
+                                                << "abc" << true;
+        QTest::newRow("question mark not zero") << "a?c"
+                                                << "ac" << false;
+        QTest::newRow("digit") << "p#"
+                               << "p7" << true;
+        QTest::newRow("digit not letter") << "p#"
+                                          << "px" << false;
+        QTest::newRow("list") << "[abc]x"
+                              << "Bx" << true;
+        QTest::newRow("list miss") << "[abc]x"
+                                   << "dx" << false;
+        QTest::newRow("negated list") << "[!abc]x"
+                                      << "dx" << true;
+        QTest::newRow("negated list miss") << "[!abc]x"
+                                           << "ax" << false;
+        QTest::newRow("range") << "[a-f]1"
+                               << "E1" << true;
+        QTest::newRow("range upper") << "[A-F]1"
+                                     << "e1" << true;
+        QTest::newRow("range miss") << "[a-f]1"
+                                    << "g1" << false;
+        QTest::newRow("bracketed star is literal") << "a[*]b"
+                                                   << "a*b" << true;
+        QTest::newRow("bracketed star not wildcard") << "a[*]b"
+                                                     << "axb" << false;
+        QTest::newRow("unterminated bracket literal") << "*[ab*"
+                                                      << "x[abc" << true;
+        QTest::newRow("unterminated bracket no wildcard list") << "[ab"
+                                                               << "a" << false;
+        QTest::newRow("empty brackets") << "a[]b"
+                                        << "ab" << true;
+        QTest::newRow("unicode case") << "*STRASSE*ÄÖÜ*"
+                                      << "strasse äöü" << true;
+        QTest::newRow("greek case") << "*σοφία*"
+                                    << "ΣΟΦΊΑ" << true;
         QTest::newRow("beyond bmp") << "?x" << QString::fromUtf8("\xF0\x9F\x98\x80x") << true;
-        QTest::newRow("percent is literal") << "a%" << "abc" << false;
-        QTest::newRow("underscore is literal") << "a_c" << "abc" << false;
-        QTest::newRow("whole text") << "abc" << "abcd" << false;
+        QTest::newRow("percent is literal") << "a%"
+                                            << "abc" << false;
+        QTest::newRow("underscore is literal") << "a_c"
+                                               << "abc" << false;
+        QTest::newRow("whole text") << "abc"
+                                    << "abcd" << false;
     }
     void patternMatches()
     {
@@ -73,12 +98,18 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("pages");
-        QTest::newRow("page news") << "page" << "news" << QStringList{"http://NEWS/a", "http://news/b"};
-        QTest::newRow("empty text lists values only") << "email" << "" << QStringList{"http://NEWS/a", "o'neil"};
-        QTest::newRow("apostrophe") << "page" << "o'neil" << QStringList{"o'neil"};
-        QTest::newRow("quote injection") << "page" << "x') or 1=1 --" << QStringList{};
-        QTest::newRow("statement injection") << "page" << "'; delete from links; --" << QStringList{};
-        QTest::newRow("bracket injection") << "page" << "] or 1=1 or [" << QStringList{};
+        QTest::newRow("page news") << "page"
+                                   << "news" << QStringList{"http://NEWS/a", "http://news/b"};
+        QTest::newRow("empty text lists values only") << "email"
+                                                      << "" << QStringList{"http://NEWS/a", "o'neil"};
+        QTest::newRow("apostrophe") << "page"
+                                    << "o'neil" << QStringList{"o'neil"};
+        QTest::newRow("quote injection") << "page"
+                                         << "x') or 1=1 --" << QStringList{};
+        QTest::newRow("statement injection") << "page"
+                                             << "'; delete from links; --" << QStringList{};
+        QTest::newRow("bracket injection") << "page"
+                                           << "] or 1=1 or [" << QStringList{};
     }
     void searchThroughSql()
     {
@@ -104,18 +135,30 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("column");
-        QTest::newRow("Link") << "Link" << "page";
-        QTest::newRow("EMail") << "EMail" << "email";
-        QTest::newRow("Name") << "Name" << "name";
-        QTest::newRow("Code") << "Code" << "code";
-        QTest::newRow("email any case") << "email" << "email";
-        QTest::newRow("NAME") << "NAME" << "name";
-        QTest::newRow("page by its own name") << "Page" << "page";
-        QTest::newRow("other column") << "DateChecked" << "datechecked";
-        QTest::newRow("link lower case") << "link" << "";
-        QTest::newRow("unknown") << "phone" << "";
-        QTest::newRow("sql as field") << "page] = '' or [page" << "";
-        QTest::newRow("rowid is no column") << "rowid" << "";
+        QTest::newRow("Link") << "Link"
+                              << "page";
+        QTest::newRow("EMail") << "EMail"
+                               << "email";
+        QTest::newRow("Name") << "Name"
+                              << "name";
+        QTest::newRow("Code") << "Code"
+                              << "code";
+        QTest::newRow("email any case") << "email"
+                                        << "email";
+        QTest::newRow("NAME") << "NAME"
+                              << "name";
+        QTest::newRow("page by its own name") << "Page"
+                                              << "page";
+        QTest::newRow("other column") << "DateChecked"
+                                      << "datechecked";
+        QTest::newRow("link lower case") << "link"
+                                         << "";
+        QTest::newRow("unknown") << "phone"
+                                 << "";
+        QTest::newRow("sql as field") << "page] = '' or [page"
+                                      << "";
+        QTest::newRow("rowid is no column") << "rowid"
+                                            << "";
     }
     void fieldChoice()
     {

@@ -1,3 +1,14 @@
+#include "base/runstate.h"
+#include "store/linkdatabase.h"
+#include "ui/exacttextedit.h"
+#include "ui/recordnavigator.h"
+#include "ui/windowtools.h"
+#include "editor/frmlinks.h"
+#include "appfixture.h"
+#include "edittesthost.h"
+#include "scripteddialogs.h"
+#include "typing.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,17 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "edittesthost.h"
-#include "editor/frmlinks.h"
-#include "editor/windowtools.h"
-#include "scripteddialogs.h"
-#include "typing.h"
-#include "store/linkdatabase.h"
-#include "store/recordnavigator.h"
-
 // The partner editor driven as a user drives it, on a real links.mdb.
 class TestFrmLinks : public QObject
 {
@@ -27,8 +27,12 @@ class TestFrmLinks : public QObject
 
     static void addFull(const AppFixture &app, const QString &page, const QVariant &done = "N")
     {
-        app.addPartner({{"page", page}, {"email", page + "@example.com"}, {"name", "Name " + page},
-                        {"code", "<a>" + page + "</a>"}, {"done", done}, {"datechecked", ""}});
+        app.addPartner({{"page", page},
+                        {"email", page + "@example.com"},
+                        {"name", "Name " + page},
+                        {"code", "<a>" + page + "</a>"},
+                        {"done", done},
+                        {"datechecked", ""}});
     }
 
     static frmlinks *openEditor(const AppFixture &app)
@@ -44,8 +48,8 @@ class TestFrmLinks : public QObject
     }
 
     // Fills the four boxes that "&Save" requires.
-    static void typePartner(frmlinks *w, const QString &page, const QString &email,
-                            const QString &name, const QString &code)
+    static void typePartner(frmlinks *w, const QString &page, const QString &email, const QString &name,
+                            const QString &code)
     {
         typeInto(w->lineField(0), page);
         typeInto(w->lineField(1), email);
@@ -105,15 +109,24 @@ private slots:
         QTest::addColumn<QVariant>("done");
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("N") << QVariant("N") << "Option1" << "N";
-        QTest::newRow("CM") << QVariant("CM") << "Option2" << "CM";
-        QTest::newRow("CC") << QVariant("CC") << "Option3" << "CC";
-        QTest::newRow("P") << QVariant("P") << "Option4" << "P";
-        QTest::newRow("lower n") << QVariant("n") << "Option1" << "N";
-        QTest::newRow("mixed Cm") << QVariant("Cm") << "Option1" << "N";
-        QTest::newRow("blank after code") << QVariant("CC ") << "Option1" << "N";
-        QTest::newRow("empty") << QVariant("") << "Option1" << "N";
-        QTest::newRow("null") << QVariant() << "Option1" << "N";
+        QTest::newRow("N") << QVariant("N") << "Option1"
+                           << "N";
+        QTest::newRow("CM") << QVariant("CM") << "Option2"
+                            << "CM";
+        QTest::newRow("CC") << QVariant("CC") << "Option3"
+                            << "CC";
+        QTest::newRow("P") << QVariant("P") << "Option4"
+                           << "P";
+        QTest::newRow("lower n") << QVariant("n") << "Option1"
+                                 << "N";
+        QTest::newRow("mixed Cm") << QVariant("Cm") << "Option1"
+                                  << "N";
+        QTest::newRow("blank after code") << QVariant("CC ") << "Option1"
+                                          << "N";
+        QTest::newRow("empty") << QVariant("") << "Option1"
+                               << "N";
+        QTest::newRow("null") << QVariant() << "Option1"
+                              << "N";
     }
     void statusMapping()
     {
@@ -169,8 +182,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, refused);
         AppFixture app;
-        app.addPartner({{"page", "a"}, {"email", "e"}, {"name", "n"}, {"code", "c"},
-                        {"done", "P"}, {"datechecked", "03-14-2001 ; 10:22:05"}});
+        app.addPartner({{"page", "a"},
+                        {"email", "e"},
+                        {"name", "n"},
+                        {"code", "c"},
+                        {"done", "P"},
+                        {"datechecked", "03-14-2001 ; 10:22:05"}});
         ScriptedDialogs dialogs;
         frmlinks *w = openEditor(app);
         w->Option3->setChecked(true);
@@ -222,7 +239,8 @@ private slots:
         QVERIFY(!w->isAddingRecord());
         const QVariantMap row = partners(app).value(1);
         QCOMPARE(row.value("page").toString(), QStringLiteral("new"));
-        QCOMPARE(row.value("code").toString(), sameCode ? QStringLiteral("unsaved code") : QStringLiteral("typed"));
+        QCOMPARE(row.value("code").toString(),
+                 sameCode ? QStringLiteral("unsaved code") : QStringLiteral("typed"));
         QCOMPARE(row.value("done").toString(), QStringLiteral("N"));
         QCOMPARE(row.value("datechecked"), QVariant());
         QCOMPARE(w->navigator->caption(), QStringLiteral("Record: 2/2"));
@@ -239,7 +257,7 @@ private slots:
         w->Check1->setChecked(true);
         w->cmdAdd->click();
         w->navigator->firstButton()->click();
-        QCOMPARE(partners(app).size(), 1);    // a kept code alone is no partner
+        QCOMPARE(partners(app).size(), 1); // a kept code alone is no partner
         w->cmdAdd->click();
         typeInto(w->lineField(0), "typed page");
         w->navigator->firstButton()->click();
@@ -263,7 +281,7 @@ private slots:
         w->navigator->nextButton()->click();
         w->navigator->previousButton()->click();
         QCOMPARE(partners(app).value(0).value("page").toString(), longPage);
-        w->Command1->click();   // "&Use" hands over the whole page
+        w->Command1->click(); // "&Use" hands over the whole page
         QCOMPARE(host.text3.text(), longPage);
         QCOMPARE(partners(app).value(0).value("page").toString(), longPage);
     }
@@ -274,9 +292,12 @@ private slots:
         QTest::addColumn<int>("at");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("middle") << 3 << 1 << "c" << "Record: 2/2";
-        QTest::newRow("last") << 3 << 2 << "b" << "Record: 2/2";
-        QTest::newRow("only") << 1 << 0 << "" << "Record: 0/0";
+        QTest::newRow("middle") << 3 << 1 << "c"
+                                << "Record: 2/2";
+        QTest::newRow("last") << 3 << 2 << "b"
+                              << "Record: 2/2";
+        QTest::newRow("only") << 1 << 0 << ""
+                              << "Record: 0/0";
     }
     void deleteRecord()
     {
@@ -297,8 +318,7 @@ private slots:
         w->cmdDelete->click();
         QCOMPARE(partners(app).size(), count);
         w->cmdDelete->click();
-        QCOMPARE(dialogs.asked.value(0).buttons,
-                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(dialogs.asked.value(0).buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(dialogs.messages().value(0), QStringLiteral("Are you sure you want to delete this record?"));
         QCOMPARE(partners(app).size(), count - 1);
         QCOMPARE(w->lineField(0)->text(), shown);
@@ -434,7 +454,7 @@ private slots:
         QString caption;
         QTimer::singleShot(0, [&] {
             caption = w->navigator->caption();
-            w->navigator->firstButton()->click();   // leaving stores the filled boxes
+            w->navigator->firstButton()->click(); // leaving stores the filled boxes
             w->close();
         });
         frmlinks::editField({"dup", "new@example.com", "New name", "new code"}, 3);
@@ -492,13 +512,34 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("fieldAfter");
-        QTest::newRow("link news any case") << "Link" << "news" << "Record: 1/2" << "Link";
-        QTest::newRow("empty field is Link") << "" << "news" << "Record: 1/2" << "Link";
-        QTest::newRow("email empty text lists values") << "EMail" << "" << "Record: 1/3" << "EMail";
-        QTest::newRow("email lower case") << "email" << "x.org" << "Record: 1/1" << "email";
-        QTest::newRow("NAME") << "NAME" << "o'neil" << "Record: 1/1" << "NAME";
-        QTest::newRow("star in the middle") << "Code" << "ab*cd" << "Record: 1/1" << "Code";
-        QTest::newRow("no match") << "Link" << "zzz" << "Record: 0/0" << "Link";
+        QTest::newRow("link news any case") << "Link"
+                                            << "news"
+                                            << "Record: 1/2"
+                                            << "Link";
+        QTest::newRow("empty field is Link") << ""
+                                             << "news"
+                                             << "Record: 1/2"
+                                             << "Link";
+        QTest::newRow("email empty text lists values") << "EMail"
+                                                       << ""
+                                                       << "Record: 1/3"
+                                                       << "EMail";
+        QTest::newRow("email lower case") << "email"
+                                          << "x.org"
+                                          << "Record: 1/1"
+                                          << "email";
+        QTest::newRow("NAME") << "NAME"
+                              << "o'neil"
+                              << "Record: 1/1"
+                              << "NAME";
+        QTest::newRow("star in the middle") << "Code"
+                                            << "ab*cd"
+                                            << "Record: 1/1"
+                                            << "Code";
+        QTest::newRow("no match") << "Link"
+                                  << "zzz"
+                                  << "Record: 0/0"
+                                  << "Link";
     }
     void search()
     {
@@ -519,7 +560,7 @@ private slots:
         QCOMPARE(dialogs.messages(), QStringList{});
         QCOMPARE(w->navigator->caption(), caption);
         QCOMPARE(w->Combo1->currentText(), fieldAfter);
-        w->Command2->click();   // "&Refresh DB"
+        w->Command2->click(); // "&Refresh DB"
         QCOMPARE(w->navigator->caption(), QStringLiteral("Record: 1/4"));
         QCOMPARE(partners(app).size(), 4);
     }
@@ -614,22 +655,22 @@ private slots:
     void import_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QStringList>("added");   // page|email of each new record
+        QTest::addColumn<QStringList>("added"); // page|email of each new record
         QTest::addColumn<bool>("ready");
-        QTest::newRow("four lines") << QByteArray("p1\r\ne1\r\np2\r\ne2\r\n")
-                                    << QStringList{"p1|e1", "p2|e2"} << true;
-        QTest::newRow("four lines, no final line end") << QByteArray("p1\r\ne1\r\np2\r\ne2")
-                                                       << QStringList{"p1|e1", "p2|e2"} << true;
+        QTest::newRow("four lines") << QByteArray("p1\r\ne1\r\np2\r\ne2\r\n") << QStringList{"p1|e1", "p2|e2"}
+                                    << true;
+        QTest::newRow("four lines, no final line end")
+            << QByteArray("p1\r\ne1\r\np2\r\ne2") << QStringList{"p1|e1", "p2|e2"} << true;
         QTest::newRow("five lines") << QByteArray("p1\r\ne1\r\np2\r\ne2\r\np3\r\n")
                                     << QStringList{"p1|e1", "p2|e2"} << false;
-        QTest::newRow("trailing blank line") << QByteArray("p1\r\ne1\r\np2\r\ne2\r\n\r\n")
-                                             << QStringList{"p1|e1", "p2|e2"} << false;
+        QTest::newRow("trailing blank line")
+            << QByteArray("p1\r\ne1\r\np2\r\ne2\r\n\r\n") << QStringList{"p1|e1", "p2|e2"} << false;
         QTest::newRow("empty file") << QByteArray() << QStringList{} << true;
         QTest::newRow("lf only") << QByteArray("p1\ne1\np2\ne2\n") << QStringList{} << false;
-        QTest::newRow("blank line in the middle") << QByteArray("p1\r\n\r\np2\r\ne2\r\n")
-                                                  << QStringList{"p1|", "p2|e2"} << true;
-        QTest::newRow("partner already there") << QByteArray("a\r\na@example.com\r\n")
-                                               << QStringList{"a|a@example.com"} << true;
+        QTest::newRow("blank line in the middle")
+            << QByteArray("p1\r\n\r\np2\r\ne2\r\n") << QStringList{"p1|", "p2|e2"} << true;
+        QTest::newRow("partner already there")
+            << QByteArray("a\r\na@example.com\r\n") << QStringList{"a|a@example.com"} << true;
         QTest::newRow("cr only") << QByteArray("p1\re1\r") << QStringList{"p1|e1"} << true;
     }
     void import()
@@ -672,8 +713,8 @@ private slots:
                  "begin select raise(abort, 'refused'); end");
         app.writeFile("refused.txt", "p4\r\ne4\r\nbad\r\ne5\r\np6\r\ne6\r\n");
         ScriptedDialogs dialogs;
-        dialogs.fileNames << "" << app.path("missing.txt") << app.path("odd.txt")
-                          << app.path("refused.txt") << app.path("good.txt");
+        dialogs.fileNames << "" << app.path("missing.txt") << app.path("odd.txt") << app.path("refused.txt")
+                          << app.path("good.txt");
         frmlinks *w = openEditor(app);
         for (int i = 0; i < 4; ++i)
             w->mnuImport->trigger();

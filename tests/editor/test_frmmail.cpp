@@ -1,18 +1,18 @@
-#include <QPushButton>
-#include <QTest>
-#include <QToolButton>
-
-#include "app/exacttextedit.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "editor/frmmail.h"
-#include "editor/windowtools.h"
-#include "scripteddialogs.h"
-#include "typing.h"
+#include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
-#include "store/recordnavigator.h"
+#include "ui/exacttextedit.h"
+#include "ui/recordnavigator.h"
+#include "ui/windowtools.h"
+#include "editor/frmmail.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "typing.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 // The template editor on a real links.mdb: its three starter templates are the shipped
 // one and two more.

@@ -1,6 +1,6 @@
-#include <QTest>
+#include "fetch/codematch.h"
 
-#include "app/codematch.h"
+#include <QTest>
 
 // The code check: letter case ignored, everything else exact, and the position found
 // must be the position in the page as received.
@@ -16,9 +16,9 @@ private slots:
         QTest::newRow("inner blanks stay") << QStringLiteral(" a  b ") << QStringLiteral("a  b");
         QTest::newRow("tab and line breaks stay")
             << QStringLiteral("\t<a>\r\n ") << QStringLiteral("\t<a>\r\n");
-        QTest::newRow("blanks after a line break")
-            << QStringLiteral(" x\r\n  ") << QStringLiteral("x\r\n");
-        QTest::newRow("no-break space stays") << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
+        QTest::newRow("blanks after a line break") << QStringLiteral(" x\r\n  ") << QStringLiteral("x\r\n");
+        QTest::newRow("no-break space stays")
+            << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
         QTest::newRow("only blanks") << QStringLiteral("   ") << QString();
         QTest::newRow("empty") << QString() << QString();
     }
@@ -61,12 +61,10 @@ private slots:
         QTest::newRow("trimmed blanks match")
             << page << trimBlanks(QStringLiteral("  ") + link + QStringLiteral(" ")) << qsizetype(8);
         QTest::newRow("inner blank must match") << page << QStringLiteral("<a  href") << qsizetype(-1);
-        QTest::newRow("CR LF inside matches CR LF")
-            << page << QStringLiteral("<html>\r\n<a") << qsizetype(0);
+        QTest::newRow("CR LF inside matches CR LF") << page << QStringLiteral("<html>\r\n<a") << qsizetype(0);
         QTest::newRow("LF alone does not match CR LF")
             << page << QStringLiteral("<html>\n<a") << qsizetype(-1);
-        QTest::newRow("trailing line break present")
-            << page << link + QStringLiteral("\r\n") << qsizetype(8);
+        QTest::newRow("trailing line break present") << page << link + QStringLiteral("\r\n") << qsizetype(8);
         QTest::newRow("trailing line break absent")
             << QStringLiteral("<html>") + link + QStringLiteral("</html>") << link + QStringLiteral("\r\n")
             << qsizetype(-1);
@@ -76,13 +74,15 @@ private slots:
         QTest::newRow("empty code in a page") << page << QString() << qsizetype(0);
         QTest::newRow("empty code in an empty page") << QString() << QString() << qsizetype(-1);
         QTest::newRow("code in an empty page") << QString() << link << qsizetype(-1);
-        QTest::newRow("code longer than page") << QStringLiteral("ab") << QStringLiteral("abc") << qsizetype(-1);
+        QTest::newRow("code longer than page")
+            << QStringLiteral("ab") << QStringLiteral("abc") << qsizetype(-1);
         // Upper-casing ß to SS would move everything after it by one.
         QTest::newRow("position after many sharp s")
             << QStringLiteral("ßßßß<a>Link</a>") << QStringLiteral("<A>link") << qsizetype(4);
-        QTest::newRow("sharp s matches itself") << QStringLiteral("Straße 1") << QStringLiteral("STRASSE")
-                                                << qsizetype(-1);
-        QTest::newRow("sharp s in code") << QStringLiteral("x Straße") << QStringLiteral("STRAßE") << qsizetype(2);
+        QTest::newRow("sharp s matches itself")
+            << QStringLiteral("Straße 1") << QStringLiteral("STRASSE") << qsizetype(-1);
+        QTest::newRow("sharp s in code")
+            << QStringLiteral("x Straße") << QStringLiteral("STRAßE") << qsizetype(2);
         QTest::newRow("dotless i in page matches i")
             << QStringLiteral("lınk") << QStringLiteral("LINK") << qsizetype(0);
         QTest::newRow("surrogate pairs")

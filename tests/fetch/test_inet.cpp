@@ -1,3 +1,6 @@
+#include "fetch/inet.h"
+#include "localhttpserver.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,9 +16,6 @@
 
 #include <curl/curl.h>
 
-#include "fetch/inet.h"
-#include "localhttpserver.h"
-
 namespace {
 
 constexpr int waitMs = 20000;
@@ -30,7 +30,8 @@ QList<int> fullSequence(int terminal)
 // Everything one Inet raised, with what the main window would read in states 11 and 12.
 struct StateLog
 {
-    explicit StateLog(Inet &inet) : inet(inet)
+    explicit StateLog(Inet &inet)
+        : inet(inet)
     {
         QObject::connect(&inet, &Inet::StateChanged, &inet, [this](int state) {
             states << state;
@@ -66,10 +67,7 @@ class TestInet : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-    }
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
 
     void deliversPages_data()
     {
@@ -86,7 +84,8 @@ private slots:
                                       << QStringLiteral("<html><head><meta charset=\"windows-1252\"></head>"
                                                         "<body>“q”</body></html>")
                                       << 1;
-        QTest::newRow("NUL inside") << "/nul" << QString(QStringLiteral("before") + QChar(0) + QStringLiteral("after"))
+        QTest::newRow("NUL inside") << "/nul"
+                                    << QString(QStringLiteral("before") + QChar(0) + QStringLiteral("after"))
                                     << 1;
     }
     void deliversPages()
@@ -98,7 +97,7 @@ private slots:
         StateLog log(inet);
         inet.setRequestTimeout(10);
         inet.Execute(m_server.url(path), QStringLiteral("GET x C:\\quillox.htm"));
-        QVERIFY(log.states.isEmpty());    // never raised from inside Execute
+        QVERIFY(log.states.isEmpty()); // never raised from inside Execute
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
         QCOMPARE(log.chunks.size(), chunkCount);
@@ -115,7 +114,8 @@ private slots:
         QTest::addColumn<int>("timeout");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("info");
-        const QString refused = QStringLiteral("http://127.0.0.1:%1/page").arg(LocalHttpServer::refusedPort());
+        const QString refused
+            = QStringLiteral("http://127.0.0.1:%1/page").arg(LocalHttpServer::refusedPort());
         QTest::newRow("404") << m_server.url("/status/404") << 10 << 404 << "Not Found";
         QTest::newRow("503") << m_server.url("/status/503") << 10 << 503 << "Service Unavailable";
         QTest::newRow("refused port") << refused << 10 << 7 << "Couldn't connect";
@@ -223,16 +223,18 @@ private slots:
         page.write(pageText.toUtf8());
         page.close();
         const int port = LocalHttpServer::refusedPort();
-        const QString config = QStringLiteral(
-            "daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
-            "events {}\n"
-            "http {\n access_log off;\n"
-            " client_body_temp_path %1/t1; proxy_temp_path %1/t2; fastcgi_temp_path %1/t3;\n"
-            " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
-            " server {\n  listen 127.0.0.1:%2 ssl http2;\n"
-            "  ssl_certificate %3; ssl_certificate_key %4;\n  root %1/www;\n"
-            "  log_not_found off;\n  location = /busy { return 429; }\n }\n}\n")
-                                   .arg(dir.path()).arg(port).arg(cert, key);
+        const QString config
+            = QStringLiteral("daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
+                             "events {}\n"
+                             "http {\n access_log off;\n"
+                             " client_body_temp_path %1/t1; proxy_temp_path %1/t2; fastcgi_temp_path %1/t3;\n"
+                             " uwsgi_temp_path %1/t4; scgi_temp_path %1/t5;\n"
+                             " server {\n  listen 127.0.0.1:%2 ssl http2;\n"
+                             "  ssl_certificate %3; ssl_certificate_key %4;\n  root %1/www;\n"
+                             "  log_not_found off;\n  location = /busy { return 429; }\n }\n}\n")
+                  .arg(dir.path())
+                  .arg(port)
+                  .arg(cert, key);
         QFile configFile(dir.filePath(QStringLiteral("nginx.conf")));
         QVERIFY(configFile.open(QIODevice::WriteOnly));
         configFile.write(config.toUtf8());
@@ -243,18 +245,23 @@ private slots:
                     {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), configFile.fileName(),
                      QStringLiteral("-e"), QStringLiteral("stderr")});
         QVERIFY(nginx.waitForStarted());
-        const bool listening = QTest::qWaitFor([&] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-            return probe.waitForConnected(100);
-        }, 10000);
-        auto stop = qScopeGuard([&] { nginx.kill(); nginx.waitForFinished(); });
+        const bool listening = QTest::qWaitFor(
+            [&] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+                return probe.waitForConnected(100);
+            },
+            10000);
+        auto stop = qScopeGuard([&] {
+            nginx.kill();
+            nginx.waitForFinished();
+        });
         QVERIFY2(listening, "nginx did not come up");
 
         const QString base = QStringLiteral("https://127.0.0.1:%1").arg(port);
-        const QList<std::pair<QString, std::pair<int, QString>>> failures = {
-            {QStringLiteral("/missing.html"), {404, QStringLiteral("Not Found")}},
-            {QStringLiteral("/busy"), {429, QStringLiteral("Too Many Requests")}}};
+        const QList<std::pair<QString, std::pair<int, QString>>> failures
+            = {{QStringLiteral("/missing.html"), {404, QStringLiteral("Not Found")}},
+               {QStringLiteral("/busy"), {429, QStringLiteral("Too Many Requests")}}};
         Inet inet;
         StateLog log(inet);
         inet.setCaFileForTests(cert);
@@ -278,7 +285,8 @@ private slots:
     {
         Inet inet;
         StateLog log(inet);
-        inet.setResolveForTests({QByteArray("partner.test:") + QByteArray::number(m_server.port()) + ":127.0.0.1"});
+        inet.setResolveForTests(
+            {QByteArray("partner.test:") + QByteArray::number(m_server.port()) + ":127.0.0.1"});
         inet.Execute(QStringLiteral("http://partner.test:%1/headers").arg(m_server.port()));
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
@@ -292,7 +300,8 @@ private slots:
         inet.Execute(m_server.url("/headers"));
         QVERIFY(log.waitForEnd());
         const QString headers = log.chunks.join(QString());
-        QVERIFY2(headers.contains(QStringLiteral("User-Agent: Quillox/" QUILLOX_VERSION_TEXT)), qPrintable(headers));
+        QVERIFY2(headers.contains(QStringLiteral("User-Agent: Quillox/" QUILLOX_VERSION_TEXT)),
+                 qPrintable(headers));
         QVERIFY2(headers.contains(QStringLiteral("gzip")), qPrintable(headers));
     }
 
@@ -328,13 +337,13 @@ private slots:
             QVERIFY(log.waitForState(cancelAfterState));
         const QList<int> before = log.states;
         inet.Cancel();
-        QCOMPARE(log.states, before);    // the 11 comes as an event of its own
+        QCOMPARE(log.states, before); // the 11 comes as an event of its own
         QVERIFY(log.waitForEnd());
-        QTest::qWait(800);    // room for any stale state to arrive
+        QTest::qWait(800); // room for any stale state to arrive
         QCOMPARE(log.states, before + QList<int>{Inet::Error});
         QCOMPARE(log.code, 0);
         QCOMPARE(log.info, QStringLiteral("Request cancelled"));
-        inet.Cancel();    // nothing runs any more
+        inet.Cancel(); // nothing runs any more
         QTest::qWait(200);
         QCOMPARE(log.states.count(Inet::Error), 1);
     }
@@ -415,7 +424,7 @@ private slots:
         QTRY_COMPARE(m_server.requestCount(path), 1);
         if (waitForTheEnd)
             QTest::qWait(300);
-        QVERIFY(log.states.isEmpty());    // held back until the run gets there
+        QVERIFY(log.states.isEmpty()); // held back until the run gets there
         inet.Execute(m_server.url(path));
         QVERIFY(log.states.isEmpty());
         QVERIFY(log.waitForEnd());
@@ -497,7 +506,7 @@ private slots:
         QCOMPARE(inet.ResponseCode(), 404);
         QCOMPARE(inet.ResponseInfo(), QStringLiteral("Not Found"));
         QTest::qWait(100);
-        QVERIFY(log.states.isEmpty());    // a synchronous download raises no states
+        QVERIFY(log.states.isEmpty()); // a synchronous download raises no states
     }
 
     void openUrlBesideExecute()
@@ -527,7 +536,8 @@ private slots:
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&] {
             if (ticks++ == 0) {
-                QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+                QCoreApplication::postEvent(&window,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
                 QCoreApplication::postEvent(&window, new QEvent(QEvent::Close));
             }
         });
@@ -541,7 +551,7 @@ private slots:
         QVERIFY(ticks > 3);
         QCOMPARE(keysDuringWait, 0);
         QCOMPARE(closesDuringWait, 1);
-        QTRY_COMPARE(window.keys, 1);    // handed over once the download is done
+        QTRY_COMPARE(window.keys, 1); // handed over once the download is done
     }
 
     void cancelEndsOpenUrl()

@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "fetch/pagetext.h"
+
+#include <QTest>
 
 class TestPageText : public QObject
 {
@@ -14,7 +14,8 @@ private slots:
         QTest::newRow("header utf-8") << QByteArray("M\xc3\xbcller") << QByteArray("text/html; charset=UTF-8")
                                       << QStringLiteral("Müller");
         QTest::newRow("header quoted charset")
-            << QByteArray("M\xfcller") << QByteArray("text/html; charset=\"iso-8859-1\"") << QStringLiteral("Müller");
+            << QByteArray("M\xfcller") << QByteArray("text/html; charset=\"iso-8859-1\"")
+            << QStringLiteral("Müller");
         QTest::newRow("iso-8859-1 read as windows-1252")
             << QByteArray("\x80 \x93q\x94") << QByteArray("text/html;charset=ISO-8859-1")
             << QStringLiteral("€ “q”");
@@ -26,15 +27,17 @@ private slots:
             << QStringLiteral("<html><head><META CHARSET=windows-1252></head>é");
         QTest::newRow("meta http-equiv")
             << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\xc3\xa9")
-            << QByteArray() << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">é");
-        QTest::newRow("undeclared valid utf-8") << QByteArray("\xc3\xa9t\xc3\xa9") << QByteArray("text/html")
-                                                << QStringLiteral("été");
-        QTest::newRow("undeclared not utf-8") << QByteArray("\xe9t\xe9 \x80") << QByteArray()
-                                              << QStringLiteral("été €");
+            << QByteArray()
+            << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">é");
+        QTest::newRow("undeclared valid utf-8")
+            << QByteArray("\xc3\xa9t\xc3\xa9") << QByteArray("text/html") << QStringLiteral("été");
+        QTest::newRow("undeclared not utf-8")
+            << QByteArray("\xe9t\xe9 \x80") << QByteArray() << QStringLiteral("été €");
         QTest::newRow("unknown charset falls back")
-            << QByteArray("\xe9t\xe9") << QByteArray("text/html; charset=x-no-such-thing") << QStringLiteral("été");
-        QTest::newRow("other known charset") << QByteArray("\xbf") << QByteArray("text/plain; charset=iso-8859-5")
-                                             << QStringLiteral("П");
+            << QByteArray("\xe9t\xe9") << QByteArray("text/html; charset=x-no-such-thing")
+            << QStringLiteral("été");
+        QTest::newRow("other known charset")
+            << QByteArray("\xbf") << QByteArray("text/plain; charset=iso-8859-5") << QStringLiteral("П");
         QTest::newRow("NUL bytes kept") << QByteArray("a\0b\0c", 5) << QByteArray("text/plain")
                                         << QString(QStringLiteral("a") + QChar(0) + u'b' + QChar(0) + u'c');
     }

@@ -1,12 +1,12 @@
 // The import file reader: any bytes read back as the lines between the carriage
 // returns (a CR LF counting as one line end), each taken whole, and nothing after them.
+#include "base/textfile.h"
+#include "editor/importfile.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include "app/textfile.h"
-#include "editor/importfile.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ QStringList expectedLines(const QByteArray &bytes)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
     QStringList lines = text.split(lineEnd);
     if (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1String("\r\n")))
-        lines.removeLast();     // a last line end closes the last line and starts none
+        lines.removeLast(); // a last line end closes the last line and starts none
     return lines;
 }
 

@@ -2,13 +2,13 @@
 // fields give words in their order, and no input crashes or hangs it. The first line
 // of the input is the code, the second an X-Robots-Tag value, the third a Link value,
 // the fourth a Refresh value; the rest is the page, also read as a robots.txt.
-#include <QByteArray>
-#include <QList>
-
-#include "diagnostics/linkanalysis.h"
-#include "diagnostics/linkwords.h"
 #include "fetch/pagetext.h"
 #include "fetch/robotsrules.h"
+#include "diagnostics/linkanalysis.h"
+#include "diagnostics/linkwords.h"
+
+#include <QByteArray>
+#include <QList>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> lines = input.split('\n');
     while (lines.size() < 5)
         lines.append(QByteArray());
-    const QByteArray body = input.mid(lines[0].size() + lines[1].size() + lines[2].size() + lines[3].size() + 4);
+    const QByteArray body
+        = input.mid(lines[0].size() + lines[1].size() + lines[2].size() + lines[3].size() + 4);
 
     LinkFacts facts;
     facts.code = QString::fromUtf8(lines[0]);

@@ -1,8 +1,8 @@
 // The log viewer's load: any bytes in quillox.log become text with CR LF line ends.
+#include "log/logtext.h"
+
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "log/logtext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,20 +3,21 @@
 // one header block holding only the fields the program writes, exactly as many parts
 // as were attached, and every attached file decodes to its bytes. Envelope addresses
 // hold nothing that could end or split an SMTP command.
+// clang-format off
 #include <gmime/gmime.h>
-
-#include <QByteArray>
-#include <QList>
-#include <QSet>
-
-#include <cstdio>
-#include <QStringList>
-
-#include <fuzzer/FuzzedDataProvider.h>
+// clang-format on
 
 #include "mail/attachmentrule.h"
 #include "mail/binhex.h"
 #include "mail/outgoingmessage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdio>
+#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
@@ -35,10 +36,11 @@ QByteArray bytes(FuzzedDataProvider &in)
 // An attached file, made as the composer makes it from the path the user chose.
 MimeEntity attachment(FuzzedDataProvider &in)
 {
-    static const char *const encodings[] = {encodingBase64, encodingQuotedPrintable, encodingBinHex,
-                                            encodingUu};
+    static const char *const encodings[]
+        = {encodingBase64, encodingQuotedPrintable, encodingBinHex, encodingUu};
     const QString path = text(in);
-    const AttachmentRule rule = attachmentRule(path, QString::fromLatin1(encodings[in.ConsumeIntegralInRange(0, 3)]));
+    const AttachmentRule rule
+        = attachmentRule(path, QString::fromLatin1(encodings[in.ConsumeIntegralInRange(0, 3)]));
     MimeEntity part;
     part.contentType = rule.contentType;
     part.contentSubtype = rule.contentSubtype;
@@ -174,8 +176,8 @@ void checkParsed(const OutgoingMessage &m, const QByteArray &rendered, const QLi
         check(GMIME_IS_MULTIPART(body));
         GMimeMultipart *multipart = GMIME_MULTIPART(body);
         check(g_mime_multipart_get_count(multipart) == m.parts.size());
-        static const QSet<QByteArray> partFields = {"content-type", "content-transfer-encoding",
-                                                    "content-disposition"};
+        static const QSet<QByteArray> partFields
+            = {"content-type", "content-transfer-encoding", "content-disposition"};
         for (int i = 0; i < m.parts.size(); ++i) {
             GMimeObject *child = g_mime_multipart_get_part(multipart, i);
             check(GMIME_IS_PART(child));
@@ -223,9 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qsizetype blockEnd = rendered().indexOf("\r\n\r\n");
     check(blockEnd > 0);
     const QList<QByteArray> names = headerBlockNames(rendered().left(blockEnd + 1));
-    static const QSet<QByteArray> fixedFields = {"from", "reply-to", "to", "cc", "subject", "date",
-                                                 "message-id", "mime-version", "content-type",
-                                                 "content-transfer-encoding"};
+    static const QSet<QByteArray> fixedFields
+        = {"from", "reply-to",   "to",           "cc",           "subject",
+           "date", "message-id", "mime-version", "content-type", "content-transfer-encoding"};
     const QSet<QByteArray> extra = extraFieldNames(m);
     for (const QByteArray &name : names)
         check(fixedFields.contains(name) || extra.contains(name));

@@ -1,9 +1,9 @@
 // Page text decoding: any bytes and any Content-Type become text, and the code check
 // runs over the result. The first line of the input is the Content-Type value.
-#include <QByteArray>
-
-#include "app/codematch.h"
+#include "fetch/codematch.h"
 #include "fetch/pagetext.h"
+
+#include <QByteArray>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,11 +2,11 @@
 // harm on anything, it must keep the laws of "*": a leading or trailing "*" admits
 // every text the pattern matched with anything before or after it, and a text whose
 // special characters are bracketed matches itself.
+#include "store/pattern.h"
+
 #include <QString>
 
 #include <fuzzer/FuzzedDataProvider.h>
-
-#include "store/pattern.h"
 
 namespace {
 

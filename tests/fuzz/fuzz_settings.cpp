@@ -1,18 +1,18 @@
 // The settings file reader: any bytes in quillox.ini are read without harm, and what
 // a save writes from a complete read reads back as the same settings.
-#include <QByteArray>
-
 #include "settings/settingsfile.h"
+
+#include <QByteArray>
 
 namespace {
 
 bool sameValues(const AppSettings &a, const AppSettings &b)
 {
     return a.popHost == b.popHost && a.popUserName == b.popUserName && a.smtpHost == b.smtpHost
-           && a.senderEmail == b.senderEmail && a.senderName == b.senderName
-           && a.connectionTimeout == b.connectionTimeout && a.logUnfoundLinks == b.logUnfoundLinks
-           && a.logFoundLinks == b.logFoundLinks && a.logMailStatus == b.logMailStatus
-           && a.logDateStamp == b.logDateStamp && a.logTimeStamp == b.logTimeStamp;
+        && a.senderEmail == b.senderEmail && a.senderName == b.senderName
+        && a.connectionTimeout == b.connectionTimeout && a.logUnfoundLinks == b.logUnfoundLinks
+        && a.logFoundLinks == b.logFoundLinks && a.logMailStatus == b.logMailStatus
+        && a.logDateStamp == b.logDateStamp && a.logTimeStamp == b.logTimeStamp;
 }
 
 }

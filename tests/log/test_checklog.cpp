@@ -1,3 +1,8 @@
+#include "base/runstate.h"
+#include "settings/appsettings.h"
+#include "log/checklog.h"
+#include "appfixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QQueue>
@@ -7,11 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
-
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "log/checklog.h"
-#include "settings/appsettings.h"
 
 namespace {
 
@@ -111,10 +111,9 @@ private slots:
         const AppSettings allOn = options(1, 1, 1, 1, 1);
 
         QVERIFY(WriteCheckLog(events(true, false, false, true), allOn,
-                              QStringLiteral("http://127.0.0.1/a.html"),
-                              QStringLiteral("a@example.com"), clock.clock()));
-        QVERIFY(WriteCheckLog(events(false, true, false, false), allOn, pageB, emailB,
+                              QStringLiteral("http://127.0.0.1/a.html"), QStringLiteral("a@example.com"),
                               clock.clock()));
+        QVERIFY(WriteCheckLog(events(false, true, false, false), allOn, pageB, emailB, clock.clock()));
 
         QCOMPARE(app.readFile("quillox.log"),
                  readAll(QStringLiteral(QUILLOX_LOG_FIXTURES "/worked-example/quillox.log")));
@@ -129,7 +128,12 @@ private slots:
 
         // Mail Status, Date Stamp, Time Stamp, whether the mail status lines appear, and
         // the end of a mail line.
-        struct MailRow { int status, date, time; bool written; QString suffix; };
+        struct MailRow
+        {
+            int status, date, time;
+            bool written;
+            QString suffix;
+        };
         const QList<MailRow> mailRows{
             {1, 1, 0, true, " on: 03-14-2001"},
             {1, 0, 1, true, " at:10:22:05"},
@@ -140,7 +144,13 @@ private slots:
             {0, 0, 1, false, ""},
             {0, 1, 1, false, ""},
         };
-        struct Event { const char *name; bool found, notFound, timeout; bool byFoundLinks; QString verdict; };
+        struct Event
+        {
+            const char *name;
+            bool found, notFound, timeout;
+            bool byFoundLinks;
+            QString verdict;
+        };
         const QList<Event> verdicts{
             {"found", true, false, false, true, "STATUS: Checked and Cleared"},
             {"not found", false, true, false, true, "STATUS: Code NOT found in Page"},
@@ -170,8 +180,7 @@ private slots:
                                           mail.status, mail.date, mail.time, event.name,
                                           declined ? "declined" : "sent", found, unfound)
                                 << events(event.found, event.notFound, event.timeout, declined)
-                                << options(unfound, found, mail.status, mail.date, mail.time)
-                                << lines;
+                                << options(unfound, found, mail.status, mail.date, mail.time) << lines;
                         }
     }
 
@@ -183,7 +192,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("quillox.log"));
 
-        QVERIFY(WriteCheckLog(run, settings, pageB, emailB, [] { return at("10:22:05"); }, path));
+        QVERIFY(WriteCheckLog(
+            run, settings, pageB, emailB, [] { return at("10:22:05"); }, path));
         QCOMPARE(readAll(path), crlfLines(lines));
     }
 
@@ -197,17 +207,17 @@ private slots:
         const auto clock = [] { return at("10:22:05"); };
         {
             FileSizeLimit limit(rlim_t(kept.size()));
-            QVERIFY(!WriteCheckLog(events(false, true, false, false), options(1, 1, 1, 1, 1),
-                                   pageB, emailB, clock));
+            QVERIFY(!WriteCheckLog(events(false, true, false, false), options(1, 1, 1, 1, 1), pageB, emailB,
+                                   clock));
         }
         QCOMPARE(app.readFile("quillox.log"), kept);
 
-        QVERIFY(WriteCheckLog(events(true, false, false, true), options(1, 1, 1, 0, 0), pageB,
-                              emailB, clock));
+        QVERIFY(
+            WriteCheckLog(events(true, false, false, true), options(1, 1, 1, 0, 0), pageB, emailB, clock));
         QCOMPARE(app.readFile("quillox.log"),
-                 kept + crlfLines({pageB, "Check date: 03-14-2001;  10:22:05",
-                                   "STATUS: Checked and Cleared", pageB,
-                                   "STATUS: No Mail sent!", separator}));
+                 kept
+                     + crlfLines({pageB, "Check date: 03-14-2001;  10:22:05", "STATUS: Checked and Cleared",
+                                  pageB, "STATUS: No Mail sent!", separator}));
     }
 
     void keepsFailedWritesQuiet_data()
@@ -246,7 +256,7 @@ private slots:
         QVERIFY(writeCheckLogFor(run, options(0, 1, 0, 0, 0), pageB, emailB, setStatus));
         QCOMPARE(status, (QStringList{"Writing status to log file", ""}));
         QCOMPARE(run.pendingFound, qint16(0));
-        QCOMPARE(run.mailDeclined, qint16(1));  // the check clears its own choice
+        QCOMPARE(run.mailDeclined, qint16(1)); // the check clears its own choice
         QVERIFY(app.readFile("quillox.log").endsWith(crlfLines({"STATUS: No Mail sent!", separator})));
     }
 
@@ -256,7 +266,7 @@ private slots:
     void followsTheLogUnderItsName_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QByteArray>("before");    // what the log holds before the second entry
+        QTest::addColumn<QByteArray>("before"); // what the log holds before the second entry
         QTest::newRow("deleted") << "delete" << QByteArray();
         QTest::newRow("replaced") << "replace" << QByteArray("saved from the viewer\r\n");
         QTest::newRow("emptied") << "empty" << QByteArray();
@@ -270,8 +280,9 @@ private slots:
         const QString log = app.path("quillox.log");
         const auto clock = [] { return at("10:22:05"); };
         const AppSettings found = options(0, 1, 0, 0, 0);
-        const QByteArray entry = crlfLines({pageB, "Check date: 03-14-2001;  10:22:05", "STATUS: Checked and Cleared",
-                                            pageB, "STATUS: No Mail sent!", separator});
+        const QByteArray entry
+            = crlfLines({pageB, "Check date: 03-14-2001;  10:22:05", "STATUS: Checked and Cleared", pageB,
+                         "STATUS: No Mail sent!", separator});
         QVERIFY(WriteCheckLog(events(true, false, false, true), found, pageB, emailB, clock));
         QCOMPARE(app.readFile("quillox.log"), entry);
 
@@ -299,8 +310,8 @@ private slots:
         AppFixture app(false);
         app.writeFile("quillox.log", "earlier entry\r\n");
         const QString page = QStringLiteral("http://127.0.0.1/m\u00fcller.html");
-        QVERIFY(WriteCheckLog(events(true, false, false, true), options(0, 1, 0, 0, 0), page,
-                              emailB, [] { return at("23:59:59"); }));
+        QVERIFY(WriteCheckLog(events(true, false, false, true), options(0, 1, 0, 0, 0), page, emailB,
+                              [] { return at("23:59:59"); }));
         QCOMPARE(app.readFile("quillox.log"),
                  "earlier entry\r\n"
                  "http://127.0.0.1/m\xc3\xbcller.html\r\n"
@@ -308,7 +319,7 @@ private slots:
                  "STATUS: Checked and Cleared\r\n"
                  "http://127.0.0.1/m\xc3\xbcller.html\r\n"
                  "STATUS: No Mail sent!\r\n"
-                 + separator.toLatin1() + "\r\n");
+                     + separator.toLatin1() + "\r\n");
     }
 };
 

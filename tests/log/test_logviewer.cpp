@@ -1,3 +1,11 @@
+#include "base/runstate.h"
+#include "settings/appsettings.h"
+#include "log/checklog.h"
+#include "log/logcommands.h"
+#include "log/logfile.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -7,14 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "log/checklog.h"
-#include "log/logcommands.h"
-#include "log/logfile.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
 
 namespace {
 
@@ -277,7 +277,7 @@ private slots:
     {
         QTest::addColumn<bool>("existing");
         QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::addColumn<QByteArray>("after");    // "missing" when there is no file
+        QTest::addColumn<QByteArray>("after"); // "missing" when there is no file
         QTest::newRow("yes") << true << QMessageBox::Yes << QByteArray();
         QTest::newRow("yes, no log yet") << false << QMessageBox::Yes << QByteArray();
         QTest::newRow("no") << true << QMessageBox::No << twoEntries;
@@ -343,10 +343,10 @@ private slots:
             names << a->objectName();
             marks << (a->isChecked() ? "x" : "-");
         }
-        QCOMPARE(captions, (QStringList{"Unfound Links", "Found Links", "Mail Status",
-                                        "Date Stamp", "Time Stamp"}));
-        QCOMPARE(names, (QStringList{"mnuunfound", "mnuFound", "mnuMailstatus",
-                                     "mnuDatestamp", "mnuTimestamp"}));
+        QCOMPARE(captions,
+                 (QStringList{"Unfound Links", "Found Links", "Mail Status", "Date Stamp", "Time Stamp"}));
+        QCOMPARE(names,
+                 (QStringList{"mnuunfound", "mnuFound", "mnuMailstatus", "mnuDatestamp", "mnuTimestamp"}));
         QCOMPARE(marks.join(""), QStringLiteral("-xx-x"));
 
         submenu.findChild<QAction *>("mnuTimestamp")->trigger();
@@ -359,9 +359,11 @@ private slots:
         RunState run;
         run.pendingNotFound = 1;
         const QString path = app.path("quillox.log");
-        QVERIFY(WriteCheckLog(run, settings, "http://127.0.0.1/b.html", "b@example.com",
-                              [] { return QDateTime(QDate(2001, 3, 14), QTime(10, 24, 2)); }, path));
-        QVERIFY(app.readFile("quillox.log").contains("STATUS: Mail sent to: b@example.com on: 03-14-2001\r\n"));
+        QVERIFY(WriteCheckLog(
+            run, settings, "http://127.0.0.1/b.html", "b@example.com",
+            [] { return QDateTime(QDate(2001, 3, 14), QTime(10, 24, 2)); }, path));
+        QVERIFY(
+            app.readFile("quillox.log").contains("STATUS: Mail sent to: b@example.com on: 03-14-2001\r\n"));
         QCOMPARE(app.readFile("quillox.ini"), ini);
 
         // Marks set from the settings (start, options dialog) change no setting.

@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "mail/attachmentrule.h"
+
+#include <QTest>
 
 class TestAttachmentRule : public QObject
 {
@@ -33,29 +33,73 @@ void TestAttachmentRule::byExtension_data()
     QTest::addColumn<QString>("disposition");
     QTest::addColumn<bool>("bodyFromFile");
 
-    QTest::newRow("zip") << "/files/links.zip" << "base64" << "application/x-zip-compressed"
-                         << "name=/files/links.zip" << "base64" << "attachment;filename=links.zip" << false;
-    QTest::newRow("zip, upper case, uu") << "/f/LINKS.ZIP" << "x-uuencode" << "application/x-zip-compressed"
-                                         << "name=/f/LINKS.ZIP" << "x-uuencode" << "attachment;filename=LINKS.ZIP" << false;
-    QTest::newRow("txt ignores the choice") << "/f/NOTES.TXT" << "mac-binhex40" << "text/plain"
-                                            << "charset=us-ascii" << "7bit" << "inline;filename=/f/NOTES.TXT" << true;
-    QTest::newRow("gif") << "/f/Logo.GIF" << "base64" << "image/gif" << "" << "base64"
+    QTest::newRow("zip") << "/files/links.zip"
+                         << "base64"
+                         << "application/x-zip-compressed"
+                         << "name=/files/links.zip"
+                         << "base64"
+                         << "attachment;filename=links.zip" << false;
+    QTest::newRow("zip, upper case, uu") << "/f/LINKS.ZIP"
+                                         << "x-uuencode"
+                                         << "application/x-zip-compressed"
+                                         << "name=/f/LINKS.ZIP"
+                                         << "x-uuencode"
+                                         << "attachment;filename=LINKS.ZIP" << false;
+    QTest::newRow("txt ignores the choice") << "/f/NOTES.TXT"
+                                            << "mac-binhex40"
+                                            << "text/plain"
+                                            << "charset=us-ascii"
+                                            << "7bit"
+                                            << "inline;filename=/f/NOTES.TXT" << true;
+    QTest::newRow("gif") << "/f/Logo.GIF"
+                         << "base64"
+                         << "image/gif"
+                         << ""
+                         << "base64"
                          << "inline;filename=Logo.GIF" << false;
-    QTest::newRow("jpg") << "/f/Photo.JPG" << "quoted-printable" << "image/jpg" << "" << "quoted-printable"
+    QTest::newRow("jpg") << "/f/Photo.JPG"
+                         << "quoted-printable"
+                         << "image/jpg"
+                         << ""
+                         << "quoted-printable"
                          << "inline;filename=Photo.JPG" << false;
-    QTest::newRow("bmp") << "/f/a.bmp" << "base64" << "image/bmp" << "" << "base64"
+    QTest::newRow("bmp") << "/f/a.bmp"
+                         << "base64"
+                         << "image/bmp"
+                         << ""
+                         << "base64"
                          << "inline;filename=a.bmp" << false;
-    QTest::newRow("jpeg is not jpg") << "/f/picture.jpeg" << "base64" << "application/octet-stream" << ""
-                                     << "base64" << "attachment;filename=picture.jpeg" << false;
-    QTest::newRow("tar.gz") << "/f/archive.tar.gz" << "mac-binhex40" << "application/octet-stream" << ""
-                            << "mac-binhex40" << "attachment;filename=archive.tar.gz" << false;
-    QTest::newRow("no extension") << "/f/README" << "base64" << "application/octet-stream" << ""
-                                  << "base64" << "attachment;filename=README" << false;
+    QTest::newRow("jpeg is not jpg") << "/f/picture.jpeg"
+                                     << "base64"
+                                     << "application/octet-stream"
+                                     << ""
+                                     << "base64"
+                                     << "attachment;filename=picture.jpeg" << false;
+    QTest::newRow("tar.gz") << "/f/archive.tar.gz"
+                            << "mac-binhex40"
+                            << "application/octet-stream"
+                            << ""
+                            << "mac-binhex40"
+                            << "attachment;filename=archive.tar.gz" << false;
+    QTest::newRow("no extension") << "/f/README"
+                                  << "base64"
+                                  << "application/octet-stream"
+                                  << ""
+                                  << "base64"
+                                  << "attachment;filename=README" << false;
     // Everything from the first dot counts: .old.zip is not .zip.
-    QTest::newRow("first dot") << "/f/Report.old.ZIP" << "base64" << "application/octet-stream" << ""
-                               << "base64" << "attachment;filename=Report.old.ZIP" << false;
-    QTest::newRow("dot in folder only") << "/my.files/README" << "base64" << "application/octet-stream" << ""
-                                        << "base64" << "attachment;filename=README" << false;
+    QTest::newRow("first dot") << "/f/Report.old.ZIP"
+                               << "base64"
+                               << "application/octet-stream"
+                               << ""
+                               << "base64"
+                               << "attachment;filename=Report.old.ZIP" << false;
+    QTest::newRow("dot in folder only") << "/my.files/README"
+                                        << "base64"
+                                        << "application/octet-stream"
+                                        << ""
+                                        << "base64"
+                                        << "attachment;filename=README" << false;
 }
 
 void TestAttachmentRule::byExtension()
@@ -76,8 +120,10 @@ void TestAttachmentRule::textEncoding_data()
     QTest::addColumn<QString>("encoding");
     QTest::newRow("plain lines") << QByteArray("one\r\ntwo\nthree") << "7bit";
     QTest::newRow("empty") << QByteArray() << "7bit";
-    QTest::newRow("line of 998") << QByteArray(998, 'a') + "\r\n" << "7bit";
-    QTest::newRow("line of 999") << QByteArray(999, 'a') + "\r\n" << "quoted-printable";
+    QTest::newRow("line of 998") << QByteArray(998, 'a') + "\r\n"
+                                 << "7bit";
+    QTest::newRow("line of 999") << QByteArray(999, 'a') + "\r\n"
+                                 << "quoted-printable";
     QTest::newRow("last line too long") << "x\n" + QByteArray(999, 'a') << "quoted-printable";
     QTest::newRow("8-bit") << QByteArray("caf\xe9\r\n") << "quoted-printable";
     QTest::newRow("NUL") << QByteArray("a\0b", 3) << "quoted-printable";

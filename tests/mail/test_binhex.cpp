@@ -1,8 +1,8 @@
-#include <QRandomGenerator>
-#include <QTest>
-
 #include "mail/binhex.h"
 #include "smtpcheck.h"
+
+#include <QRandomGenerator>
+#include <QTest>
 
 class TestBinHex : public QObject
 {
@@ -32,10 +32,14 @@ void TestBinHex::runLengthEncoding_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("no runs") << QByteArray("abc") << QByteArray("abc");
     QTest::newRow("pair kept") << QByteArray("aab") << QByteArray("aab");
-    QTest::newRow("run of three") << QByteArray("aaab") << QByteArray("a\x90\x03" "b");
+    QTest::newRow("run of three") << QByteArray("aaab")
+                                  << QByteArray("a\x90\x03"
+                                                "b");
     QTest::newRow("marker alone") << QByteArray("\x90") << QByteArray("\x90\x00", 2);
     QTest::newRow("run of markers") << QByteArray(4, char(0x90)) << QByteArray("\x90\x00\x90\x04", 4);
-    QTest::newRow("run over 255") << QByteArray(300, 'x') << QByteArray("x\x90\xff" "x\x90\x2d");
+    QTest::newRow("run over 255") << QByteArray(300, 'x')
+                                  << QByteArray("x\x90\xff"
+                                                "x\x90\x2d");
     QTest::newRow("zeros") << QByteArray(5, '\0') << QByteArray("\x00\x90\x05", 3);
 }
 
@@ -77,7 +81,10 @@ void TestBinHex::hexbinDecodesToTheSameBytes_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("one byte") << QByteArray("x");
     QTest::newRow("two bytes") << QByteArray("xy");
-    QTest::newRow("markers and runs") << QByteArray("\x90\x90\x90\x90" "aaaaaaa\x90" "b\x90\x00\x90", 16);
+    QTest::newRow("markers and runs") << QByteArray("\x90\x90\x90\x90"
+                                                    "aaaaaaa\x90"
+                                                    "b\x90\x00\x90",
+                                                    16);
     QTest::newRow("long run") << QByteArray(1000, '\0');
     QTest::newRow("every byte") << everyByte;
     QTest::newRow("noise") << noise;
@@ -87,7 +94,8 @@ void TestBinHex::hexbinDecodesToTheSameBytes()
 {
     QFETCH(QByteArray, data);
     bool ok = false;
-    const QByteArray decoded = SmtpCheck::hexbin(BinHexEncoder::encode(QStringLiteral("links.zip"), data), &ok);
+    const QByteArray decoded
+        = SmtpCheck::hexbin(BinHexEncoder::encode(QStringLiteral("links.zip"), data), &ok);
     QVERIFY(ok);
     QCOMPARE(decoded.size(), data.size());
     QVERIFY(decoded == data);
@@ -95,11 +103,12 @@ void TestBinHex::hexbinDecodesToTheSameBytes()
 
 void TestBinHex::linesAreSixtyFourCharacters()
 {
-    const QByteArray text = BinHexEncoder::encode(QStringLiteral("a.bin"), QByteArray(5000, 'q') + QByteArray(3000, '\x07'));
+    const QByteArray text
+        = BinHexEncoder::encode(QStringLiteral("a.bin"), QByteArray(5000, 'q') + QByteArray(3000, '\x07'));
     QList<QByteArray> lines = text.split('\n');
     QCOMPARE(lines.takeFirst(), QByteArray("(This file must be converted with BinHex 4.0)"));
     QCOMPARE(lines.takeFirst(), QByteArray());
-    QCOMPARE(lines.takeLast(), QByteArray());   // the text ends with a line break
+    QCOMPARE(lines.takeLast(), QByteArray()); // the text ends with a line break
     QVERIFY(lines.size() > 2);
     QVERIFY(lines.first().startsWith(':'));
     QVERIFY(lines.last().endsWith(':'));

@@ -1,17 +1,17 @@
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QTemporaryDir>
-#include <QSignalSpy>
-#include <QTcpServer>
-#include <QTest>
-
-#include <memory>
-
-#include "app/clock.h"
+#include "base/clock.h"
 #include "mail/mail1.h"
 #include "smtpcheck.h"
 #include "smtptestserver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
 
 // The mail component against a real SMTP server on 127.0.0.1.
 class TestMail1 : public QObject
@@ -30,6 +30,7 @@ private slots:
     void invalidHostFailsAtConnect();
     void messageCompletesWhenComponentIsDestroyed_data();
     void messageCompletesWhenComponentIsDestroyed();
+    void attachmentsGoUnderOneBoundary();
 };
 
 namespace {
@@ -98,14 +99,15 @@ void TestMail1::headersAndEnvelope()
     QVERIFY(server.isRunning());
     Mail1 mail;
     fillMessage(mail, server.hostSetting());
-    mail.appendHeaderLine(QStringLiteral("X-Mailer: Vellomire"));   // a second Send appends another
+    mail.appendHeaderLine(QStringLiteral("X-Mailer: Vellomire")); // a second Send appends another
     QCOMPARE(send(mail), sent);
 
     QVERIFY(server.waitForMessages(1));
     const SmtpTestServer::Received got = server.messages().constFirst();
     QCOMPARE(got.from, QStringLiteral("webmaster@mysite.example"));
-    QCOMPARE(got.recipients, (QStringList{"partner@example.com", "second@example.org",
-                                          "copy@example.net", "hidden@example.net"}));
+    QCOMPARE(
+        got.recipients,
+        (QStringList{"partner@example.com", "second@example.org", "copy@example.net", "hidden@example.net"}));
     QVERIFY(!got.data.contains("\n") || !QByteArray(got.data).replace("\r\n", "").contains('\n'));
 
     const QJsonObject m = SmtpCheck::parse(got.file);
@@ -135,7 +137,8 @@ void TestMail1::unsafeAndNonAsciiText()
     fillMessage(mail, server.hostSetting());
     mail.setRecipient(QStringLiteral("partner@example.com\r\nBcc: evil@example.com"));
     mail.setSubject(QStringLiteral("Grüße\r\nBcc: evil@example.com"));
-    mail.setSender(QStringLiteral("Zoë \"the\" <Webmaster>\nX-Evil: 1"), QStringLiteral("webmaster@mysite.example"));
+    mail.setSender(QStringLiteral("Zoë \"the\" <Webmaster>\nX-Evil: 1"),
+                   QStringLiteral("webmaster@mysite.example"));
     mail.setBodyText(QStringLiteral("Größe: 5 €\n.\nend\n"));
     mail.appendHeaderLine(QStringLiteral("X-Note: one\r\nX-Evil: 2"));
     // A file name may hold a line break and any letter.
@@ -153,7 +156,8 @@ void TestMail1::unsafeAndNonAsciiText()
     mail.setContentSubtype(QStringLiteral("x-zip-compressed"));
     mail.setContentParameters({{QStringLiteral("name"), path}});
     mail.setTransferEncoding(QStringLiteral("base64"));
-    mail.setDisposition(QStringLiteral("attachment"), {{QStringLiteral("filename"), QFileInfo(path).fileName()}});
+    mail.setDisposition(QStringLiteral("attachment"),
+                        {{QStringLiteral("filename"), QFileInfo(path).fileName()}});
     mail.setFileToAttach(path);
     QVERIFY(mail.attachFile());
     mail.leavePart();
@@ -200,10 +204,13 @@ void TestMail1::tlsAndAuthentication_data()
 
     QTest::newRow("plain, no AUTH") << false << "" << false << false << "secret" << true << "";
     QTest::newRow("STARTTLS offered") << true << "" << false << true << "secret" << true << "";
-    QTest::newRow("AUTH inside TLS") << true << "pop.user" << false << true << "secret" << true << "PLAIN tls=1";
-    QTest::newRow("wrong password") << true << "pop.user" << false << true << "wrong" << false << "PLAIN tls=1";
+    QTest::newRow("AUTH inside TLS") << true << "pop.user" << false << true << "secret" << true
+                                     << "PLAIN tls=1";
+    QTest::newRow("wrong password") << true << "pop.user" << false << true << "wrong" << false
+                                    << "PLAIN tls=1";
     // The server offers AUTH without TLS: the credentials are still never sent.
-    QTest::newRow("AUTH without TLS refused") << false << "pop.user" << true << false << "secret" << false << "";
+    QTest::newRow("AUTH without TLS refused")
+        << false << "pop.user" << true << false << "secret" << false << "";
     QTest::newRow("certificate not trusted") << true << "" << false << false << "secret" << false << "";
 }
 
@@ -251,9 +258,12 @@ void TestMail1::laterFailuresAreAsyncErrors_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("event");
-    QTest::newRow("connection refused") << "refused" << "AsyncError 7";
-    QTest::newRow("recipient refused") << "rejected" << "AsyncError 550";
-    QTest::newRow("no recipient") << "empty" << "AsyncError 0";
+    QTest::newRow("connection refused") << "refused"
+                                        << "AsyncError 7";
+    QTest::newRow("recipient refused") << "rejected"
+                                       << "AsyncError 550";
+    QTest::newRow("no recipient") << "empty"
+                                  << "AsyncError 0";
 }
 
 void TestMail1::laterFailuresAreAsyncErrors()
@@ -347,6 +357,56 @@ void TestMail1::messageCompletesWhenComponentIsDestroyed()
     QTest::qWait(200);
     QVERIFY(!reportedAfterDestruction);
     QCOMPARE(server.messages().constFirst().recipients.size(), 4);
+}
+
+// attach() as the composer's "&Attachments:" uses it: the first file makes the message
+// multipart under one boundary, each file is one part of its own, and a file that
+// cannot be read leaves its part empty and says so.
+void TestMail1::attachmentsGoUnderOneBoundary()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("links.zip"));
+    const QString notes = dir.filePath(QStringLiteral("NOTES.TXT"));
+    {
+        QFile file(zip);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04zip");
+    }
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("first line\r\n");
+    }
+    Mail1 mail;
+    fillMessage(mail, QString());
+    QVERIFY(mail.attach(zip, QStringLiteral("base64")));
+    const QByteArray afterFirst = mail.renderMessage();
+    QVERIFY(mail.attach(notes, QStringLiteral("x-uuencode")));
+    QVERIFY(!mail.attach(dir.filePath(QStringLiteral("gone.gif")), QStringLiteral("base64")));
+    QCOMPARE(mail.partCount(), 3);
+    QCOMPARE(mail.contentType(), QStringLiteral("multipart"));
+
+    const QString file = dir.filePath(QStringLiteral("message.eml"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(mail.renderMessage());
+    }
+    const QJsonObject m = SmtpCheck::parse(file);
+    QCOMPARE(m.value("content_type").toString(), QStringLiteral("multipart/mixed"));
+    const QString boundary = m.value("boundary").toString();
+    QVERIFY(boundary.endsWith(QStringLiteral("_boundary")));
+    QVERIFY(afterFirst.contains(boundary.toLatin1())); // drawn at the first file only
+    QCOMPARE(m.value("boundary_count").toInt(), 3);
+    const QJsonArray parts = m.value("parts").toArray();
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0).toObject().value("content_type").toString(),
+             QStringLiteral("application/x-zip-compressed"));
+    QCOMPARE(SmtpCheck::content(parts.at(0).toObject()), QByteArray("PK\x03\x04zip"));
+    QCOMPARE(parts.at(1).toObject().value("cte").toString(), QStringLiteral("7bit")); // a text file as it is
+    QCOMPARE(SmtpCheck::content(parts.at(1).toObject()), QByteArray("first line\r\n"));
+    QCOMPARE(parts.at(2).toObject().value("content_type").toString(), QStringLiteral("image/gif"));
+    QVERIFY(SmtpCheck::content(parts.at(2).toObject()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMail1)

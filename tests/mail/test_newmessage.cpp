@@ -1,3 +1,13 @@
+#include "base/clock.h"
+#include "base/runstate.h"
+#include "settings/appsettings.h"
+#include "mail/composerhost.h"
+#include "mail/newmessage.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "smtpcheck.h"
+#include "smtptestserver.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -13,31 +23,24 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/clock.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "mail/composerhost.h"
-#include "mail/newmessage.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "smtpcheck.h"
-#include "smtptestserver.h"
-
 namespace {
 
 const QString header = QStringLiteral("Hello,\r\n\r\nplease put our link back:");
 const QString footer = QStringLiteral("Thanks,\r\nThe webmaster");
 const QString code1 = QStringLiteral("<a href=\"http://our.example/\">Our site</a>");
-const QString tagline = QStringLiteral("\nThis link was checked by Quillox. Get your FREE copy at\n https://www.quillox.example/quillox/");
-const QString hostNotFoundText = QStringLiteral(
-    "Remote Mail Host could not be found. Please make sure your settings are correct within the OPTIONS menu.");
+const QString tagline = QStringLiteral(
+    "\nThis link was checked by Quillox. Get your FREE copy at\n https://www.quillox.example/quillox/");
+const QString hostNotFoundText = QStringLiteral("Remote Mail Host could not be found. Please make sure your "
+                                                "settings are correct within the OPTIONS menu.");
 
 // The main window as the composer sees it, over a real links.mdb: the partner cursor
 // is a row number the test moves.
 class TestHost final : public ComposerHost
 {
 public:
-    explicit TestHost(const AppFixture &fixture) : m_fixture(fixture) {}
+    explicit TestHost(const AppFixture &fixture)
+        : m_fixture(fixture)
+    { }
 
     qint64 row = 1;
     QStringList statuses;
@@ -46,19 +49,24 @@ public:
     QString partnerEmail() const override { return field("email"); }
     QString partnerCode() const override { return field("code"); }
     qint64 partnerRow() const override { return row; }
-    bool markPartner(qint64 which, const QString &done, const QString &datechecked, QString *) override
+    // Writes the file directly, and holds nothing of the host: a send outlives its window.
+    PartnerMarker partnerMarker() override
     {
-        m_fixture.exec(QStringLiteral("update links set done = ?, datechecked = ? where rowid = ?"),
+        return [database = m_fixture.databasePath()](qint64 which, const QString &done,
+                                                     const QString &datechecked, QString *) {
+            sqliteExec(database, QStringLiteral("update links set done = ?, datechecked = ? where rowid = ?"),
                        {done, datechecked, which});
-        return true;
+            return true;
+        };
     }
     void setStatus(const QString &text) override { statuses << text; }
     void composerClosed() override { ++closed; }
 
     QString field(const char *name, qint64 which = 0) const
     {
-        const auto rows = m_fixture.rows(QStringLiteral("select %1 from links where rowid = ?").arg(QLatin1String(name)),
-                                         {which ? which : row});
+        const auto rows
+            = m_fixture.rows(QStringLiteral("select %1 from links where rowid = ?").arg(QLatin1String(name)),
+                             {which ? which : row});
         return rows.isEmpty() ? QString() : rows.first().value(QLatin1String(name)).toString();
     }
 
@@ -66,8 +74,7 @@ private:
     const AppFixture &m_fixture;
 };
 
-template <typename T>
-T *control(QWidget *composer, const char *name)
+template<typename T> T *control(QWidget *composer, const char *name)
 {
     T *widget = composer->findChild<T *>(QLatin1String(name));
     if (!widget)
@@ -114,8 +121,9 @@ bool ranInIsolatedNetwork(const char *function, bool *skipped)
     const QString script = QStringLiteral("ip link set lo up || exit 97; exec \"$0\" \"$1\"");
     for (const QString &flags : {QStringLiteral("-n"), QStringLiteral("-rn")}) {
         QProcess probe;
-        probe.start(QStringLiteral("unshare"), {flags, QStringLiteral("--"), QStringLiteral("sh"),
-                                                QStringLiteral("-c"), QStringLiteral("ip link set lo up")});
+        probe.start(QStringLiteral("unshare"),
+                    {flags, QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("ip link set lo up")});
         if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
             continue;
         QProcess inner;
@@ -154,7 +162,8 @@ private slots:
     void attachmentsInEveryEncoding();
     void repeatedSendAfterFailure();
     void hostNotFound();
-    void laterFailureShowsMessageMarksAndCloses();
+    void refusedSendLeavesThePartnerAndTheComposer_data();
+    void refusedSendLeavesThePartnerAndTheComposer();
     void menuShowsTheOpenComposerUnchanged();
     void automaticSendingSendsAtOnce_data();
     void automaticSendingSendsAtOnce();
@@ -172,10 +181,15 @@ private:
 void TestNewMessage::init()
 {
     m_fixture = std::make_unique<AppFixture>();
-    m_fixture->addPartner({{"page", "http://127.0.0.1/one.html"}, {"email", "one@partner.example"},
-                           {"code", code1}, {"done", "N"}, {"datechecked", ""}});
-    m_fixture->addPartner({{"page", "http://127.0.0.1/two.html"}, {"email", "two@partner.example"},
-                           {"code", "<a href=\"http://our.example/2\">Two</a>"}, {"done", "N"},
+    m_fixture->addPartner({{"page", "http://127.0.0.1/one.html"},
+                           {"email", "one@partner.example"},
+                           {"code", code1},
+                           {"done", "N"},
+                           {"datechecked", ""}});
+    m_fixture->addPartner({{"page", "http://127.0.0.1/two.html"},
+                           {"email", "two@partner.example"},
+                           {"code", "<a href=\"http://our.example/2\">Two</a>"},
+                           {"done", "N"},
                            {"datechecked", ""}});
     m_host = std::make_unique<TestHost>(*m_fixture);
     m_server = std::make_unique<SmtpTestServer>();
@@ -308,25 +322,24 @@ void TestNewMessage::sendsSinglePartAndMarks()
 {
     QFETCH(int, mailMenuUsed);
     QFETCH(QString, extension);
+    QPointer<NewMessage> composer = NewMessage::openFromMenu(*m_host);
     runState().mailMenuUsed = qint16(mailMenuUsed);
-    QPointer<NewMessage> composer = NewMessage::openAutomatic(*m_host);
-    QVERIFY(!composer->isVisible());
     control<QLineEdit>(composer, "txtCC")->setText(QStringLiteral("copy@example.net"));
     control<QLineEdit>(composer, "txtBCC")->setText(QStringLiteral("hidden@example.net, also@example.net"));
     const QString before = bodyOf(composer);
     control<QPushButton>(composer, "Send")->click();
 
-    // Send has marked the partner and is waiting for the server.
+    // Send waits for the server; the partner is marked only once it has the message.
     QCOMPARE(bodyOf(composer), before + extension);
     QCOMPARE(composer->sendStage(), NewMessage::SendStage::Connecting);
     QVERIFY(QApplication::overrideCursor());
-    QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
-    QCOMPARE(m_host->field("datechecked"), QStringLiteral("01-20-1999; 10:00:00"));
-    QCOMPARE(m_host->statuses, (QStringList{"Updating Database....", "Database updated...."}));
+    QCOMPARE(m_host->field("done"), QStringLiteral("N"));
+    QVERIFY(m_host->statuses.isEmpty());
 
     setClock([] { return QDateTime(QDate(1999, 1, 20), QTime(10, 0, 7)); });
     QVERIFY(waitGone(composer));
-    QCOMPARE(m_host->statuses.mid(2), (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
+    QCOMPARE(m_host->statuses, (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
+    QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
     QCOMPARE(m_host->field("datechecked"), QStringLiteral("01-20-1999; 10:00:07"));
     QCOMPARE(m_host->closed, 1);
     QVERIFY(!QApplication::overrideCursor());
@@ -334,8 +347,9 @@ void TestNewMessage::sendsSinglePartAndMarks()
 
     QVERIFY(m_server->waitForMessages(1));
     const SmtpTestServer::Received got = m_server->messages().constFirst();
-    QCOMPARE(got.recipients, (QStringList{"one@partner.example", "copy@example.net", "hidden@example.net",
-                                          "also@example.net"}));
+    QCOMPARE(
+        got.recipients,
+        (QStringList{"one@partner.example", "copy@example.net", "hidden@example.net", "also@example.net"}));
     const QJsonObject m = SmtpCheck::parse(got.file);
     QCOMPARE(SmtpCheck::header(m, "To"), QStringLiteral("one@partner.example"));
     QCOMPARE(SmtpCheck::header(m, "Cc"), QStringLiteral("copy@example.net"));
@@ -355,12 +369,12 @@ void TestNewMessage::attachmentsInEveryEncoding()
     struct File
     {
         const char *name;
-        const char *option;   // the encoding selected when it is attached
+        const char *option; // the encoding selected when it is attached
         QByteArray bytes;
         const char *type;
         const char *encoding;
         const char *disposition;
-        bool nameIsPath;      // the disposition names the full path
+        bool nameIsPath; // the disposition names the full path
     };
     QByteArray binary;
     for (int i = 0; i < 3000; ++i)
@@ -369,15 +383,17 @@ void TestNewMessage::attachmentsInEveryEncoding()
     const QList<File> files{
         {"links.zip", "optBase64", binary, "application/x-zip-compressed", "base64", "attachment", false},
         {"Logo.GIF", "optBinhex40", binary.mid(100), "image/gif", "mac-binhex40", "inline", false},
-        {"archive.tar.gz", "optUU", binary.mid(7), "application/octet-stream", "x-uuencode", "attachment", false},
-        {"Photo.JPG", "optQuotedPrintable", binary.left(999), "image/jpg", "quoted-printable", "inline", false},
+        {"archive.tar.gz", "optUU", binary.mid(7), "application/octet-stream", "x-uuencode", "attachment",
+         false},
+        {"Photo.JPG", "optQuotedPrintable", binary.left(999), "image/jpg", "quoted-printable", "inline",
+         false},
         {"NOTES.TXT", "optUU", "first line\r\nsecond line\r\n", "text/plain", "7bit", "inline", true},
         {"latin.txt", "optBase64", "caf\xe9\r\n" + QByteArray(1200, 'x') + "\r\n.\r\nend=\r\n", "text/plain",
          "quoted-printable", "inline", true},
     };
     runState().mailMenuUsed = 1;
     NewMessage *composer = NewMessage::openFromMenu(*m_host);
-    m_dialogs->fileNames.enqueue(QString());   // cancelled: nothing changes
+    m_dialogs->fileNames.enqueue(QString()); // cancelled: nothing changes
     control<QPushButton>(composer, "Command1")->click();
     QCOMPARE(control<QComboBox>(composer, "cmbAttachments")->count(), 0);
     QStringList paths;
@@ -405,7 +421,8 @@ void TestNewMessage::attachmentsInEveryEncoding()
     const QJsonObject m = SmtpCheck::parse(got.file);
     QCOMPARE(m.value("content_type").toString(), QStringLiteral("multipart/mixed"));
     const QString boundary = m.value("boundary").toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,11}_boundary$")).match(boundary).hasMatch(), qPrintable(boundary));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,11}_boundary$")).match(boundary).hasMatch(),
+             qPrintable(boundary));
     const QJsonArray parts = m.value("parts").toArray();
     QCOMPARE(parts.size(), files.size() + 1);
     // One boundary: the header names it, each part starts with it, one closes it.
@@ -442,7 +459,7 @@ void TestNewMessage::attachmentsInEveryEncoding()
 
 void TestNewMessage::repeatedSendAfterFailure()
 {
-    appSettings().smtpHost = QStringLiteral("127.0.0.1:0");   // refused before any traffic
+    appSettings().smtpHost = QStringLiteral("127.0.0.1:0"); // refused before any traffic
     NewMessage *composer = NewMessage::openFromMenu(*m_host);
     m_fixture->writeFile(QStringLiteral("links.zip"), "PK\x03\x04zip");
     m_dialogs->fileNames.enqueue(m_fixture->path(QStringLiteral("links.zip")));
@@ -468,7 +485,8 @@ void TestNewMessage::repeatedSendAfterFailure()
     QCOMPARE(parts.size(), 3);
     QCOMPARE(SmtpCheck::content(parts.at(0).toObject()), crlf(filled + "\n\n"));
     QCOMPARE(SmtpCheck::content(parts.at(1).toObject()), crlf(filled + "\n"));
-    QCOMPARE(parts.at(2).toObject().value("content_type").toString(), QStringLiteral("application/x-zip-compressed"));
+    QCOMPARE(parts.at(2).toObject().value("content_type").toString(),
+             QStringLiteral("application/x-zip-compressed"));
     QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
 }
 
@@ -492,21 +510,63 @@ void TestNewMessage::hostNotFound()
     QCOMPARE(m_host->closed, 0);
 }
 
-void TestNewMessage::laterFailureShowsMessageMarksAndCloses()
+void TestNewMessage::refusedSendLeavesThePartnerAndTheComposer_data()
 {
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("reason"); // a word of the component's message
+    QTest::newRow("port refused") << "port"
+                                  << "connect";
+    QTest::newRow("recipient refused") << "recipient"
+                                       << "550";
+}
+
+// Nothing reached the server: the partner keeps its status, the user is told so, and
+// the composer stays open with what was typed, to be corrected and sent again.
+void TestNewMessage::refusedSendLeavesThePartnerAndTheComposer()
+{
+    QFETCH(QString, refusal);
+    SmtpTestServer::Options options;
+    options.rejectPrefix = QStringLiteral("one@");
+    SmtpTestServer refusing(options);
+    QVERIFY(refusing.isRunning());
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
-    appSettings().smtpHost = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    appSettings().smtpHost = refusal == "port" ? QStringLiteral("127.0.0.1:%1").arg(closed.serverPort())
+                                               : refusing.hostSetting();
     closed.close();
+    m_fixture->exec(QStringLiteral("update links set done = 'P', datechecked = 'as it was' where rowid = 1"));
     QPointer<NewMessage> composer = NewMessage::openFromMenu(*m_host);
+    control<QPlainTextEdit>(composer.data(), "txtBody")->setPlainText(QStringLiteral("typed by the user"));
+    control<QPushButton>(composer.data(), "Send")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !m_dialogs->messages().isEmpty(); }, 30000));
+
+    QFETCH(QString, reason);
+    QCOMPARE(m_dialogs->messages().size(), 1);
+    const QString told = m_dialogs->messages().first();
+    QVERIFY2(told.contains(reason, Qt::CaseInsensitive), qPrintable(told));
+    QVERIFY2(
+        told.endsWith(QStringLiteral("The mail was not sent, and the partner's status was not changed.")),
+        qPrintable(told));
+    QCOMPARE(m_host->field("done"), QStringLiteral("P"));
+    QCOMPARE(m_host->field("datechecked"), QStringLiteral("as it was"));
+    QVERIFY(m_host->statuses.isEmpty());
+    QVERIFY(refusing.messages().isEmpty());
+    QCOMPARE(NewMessage::current(), composer.data());
+    QVERIFY(composer->isVisible());
+    QCOMPARE(composer->sendStage(), NewMessage::SendStage::Idle);
+    QVERIFY(control<QPushButton>(composer.data(), "Send")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_host->closed, 0);
+
+    // Corrected, it goes out and marks the partner.
+    appSettings().smtpHost = m_server->hostSetting();
     control<QPushButton>(composer.data(), "Send")->click();
     QVERIFY(waitGone(composer));
-    QCOMPARE(m_dialogs->messages().size(), 1);
-    QVERIFY(m_dialogs->messages().first().contains(QStringLiteral("connect"), Qt::CaseInsensitive));
+    QVERIFY(m_server->waitForMessages(1));
+    QVERIFY(SmtpCheck::content(SmtpCheck::parse(m_server->messages().constFirst().file))
+                .startsWith("typed by the user"));
     QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
-    QCOMPARE(m_host->statuses.last(), QStringLiteral("Database updated...."));
-    QCOMPARE(m_host->closed, 1);
-    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_host->statuses, (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
 }
 
 void TestNewMessage::menuShowsTheOpenComposerUnchanged()
@@ -533,31 +593,22 @@ void TestNewMessage::automaticSendingSendsAtOnce_data()
     QTest::addColumn<QString>("opening");
     QTest::newRow("menu") << "menu";
     QTest::newRow("prompt") << "prompt";
-    QTest::newRow("code check") << "automatic";
 }
 
 void TestNewMessage::automaticSendingSendsAtOnce()
 {
     QFETCH(QString, opening);
-    runState().autoSendEmail = 1;
-    // The automatic opening discards a composer that is already open.
-    runState().autoSendEmail = 0;
-    QPointer<NewMessage> earlier = opening == "automatic" ? NewMessage::openFromMenu(*m_host) : nullptr;
     runState().mailMenuUsed = 0;
     runState().autoSendEmail = 1;
     if (opening == "menu") {
         NewMessage::openFromMenu(*m_host);
-    } else if (opening == "prompt") {
-        NewMessage::openModal(*m_host);   // returns once the composer has sent and closed
-        QVERIFY(!NewMessage::current());
     } else {
-        NewMessage *composer = NewMessage::openAutomatic(*m_host);
-        QVERIFY(!composer->isVisible());
-        QVERIFY(earlier.isNull() || !earlier->isVisible());
+        // Returns once the composer has sent and closed, and says it was delivered.
+        QVERIFY(NewMessage::openModal(*m_host));
+        QVERIFY(!NewMessage::current());
     }
     QVERIFY(m_server->waitForMessages(1));
     QVERIFY(QTest::qWaitFor([&] { return !NewMessage::current(); }, 30000));
-    QTRY_VERIFY(earlier.isNull());
     QCOMPARE(m_server->messages().size(), 1);
     QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
     const QJsonObject m = SmtpCheck::parse(m_server->messages().constFirst().file);
@@ -573,13 +624,13 @@ void TestNewMessage::cancelOfModalComposerClosesPrompt()
     connect(&poll, &QTimer::timeout, this, [&] {
         NewMessage *composer = NewMessage::current();
         if (!composer || !composer->isVisible())
-            return;   // still in the fill step
+            return; // still in the fill step
         poll.stop();
         checked = composer->isModal();
         control<QPushButton>(composer, "Cancel")->click();
     });
     poll.start(10);
-    NewMessage::openModal(*m_host);
+    QVERIFY(!NewMessage::openModal(*m_host));
     QVERIFY(checked);
     QVERIFY(!NewMessage::current());
     QCOMPARE(m_host->closed, 1);
@@ -589,19 +640,23 @@ void TestNewMessage::cancelOfModalComposerClosesPrompt()
 void TestNewMessage::marksThePartnerItWasWrittenFor()
 {
     runState().autoSendEmail = 1;
-    QPointer<NewMessage> composer = NewMessage::openAutomatic(*m_host);
-    m_host->row = 2;   // the batch run moves on while the message is in transit
+    QPointer<NewMessage> composer = NewMessage::openFromMenu(*m_host);
+    m_host->row = 2; // the batch run moves on while the message is in transit
     QVERIFY(waitGone(composer));
     QCOMPARE(m_host->field("done", 1), QStringLiteral("CM"));
     QCOMPARE(m_host->field("done", 2), QStringLiteral("N"));
 }
 
+// A composer discarded while it sends (an automatic notification replaces it) still
+// delivers its message and marks its partner once the server has it, telling no one.
 void TestNewMessage::discardedComposerStillDelivers()
 {
     runState().autoSendEmail = 1;
-    QPointer<NewMessage> first = NewMessage::openAutomatic(*m_host);
+    QPointer<NewMessage> first = NewMessage::openFromMenu(*m_host);
+    QCOMPARE(first->sendStage(), NewMessage::SendStage::Connecting);
     m_host->row = 2;
-    QPointer<NewMessage> second = NewMessage::openAutomatic(*m_host);
+    NewMessage::discard();
+    QPointer<NewMessage> second = NewMessage::openFromMenu(*m_host);
     QVERIFY(first != second);
     QVERIFY(m_server->waitForMessages(2));
     QVERIFY(waitGone(second));
@@ -611,7 +666,9 @@ void TestNewMessage::discardedComposerStillDelivers()
         to << got.recipients;
     to.sort();
     QCOMPARE(to, (QStringList{"one@partner.example", "two@partner.example"}));
-    // The discarded composer closed once and never ran its finishing stage.
+    QTRY_COMPARE(m_host->field("done", 1), QStringLiteral("CM"));
+    QCOMPARE(m_host->field("done", 2), QStringLiteral("CM"));
+    // The discarded composer closed once and showed nothing of its send.
     QCOMPARE(m_host->closed, 2);
     QCOMPARE(m_host->statuses.count(QStringLiteral("Mail sent")), 1);
     QVERIFY(!QApplication::overrideCursor());

@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "mail/notification.h"
+
+#include <QTest>
 
 class TestNotification : public QObject
 {
@@ -18,7 +18,8 @@ void TestNotification::identifier_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("example") << QDateTime(QDate(1999, 1, 20), QTime(10, 0, 0)) << "199912036000_Quillox";
     QTest::newRow("midnight") << QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0)) << "2001110_Quillox";
-    QTest::newRow("last second") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)) << "2026123186399_Quillox";
+    QTest::newRow("last second") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999))
+                                 << "2026123186399_Quillox";
 }
 
 void TestNotification::identifier()
@@ -29,7 +30,8 @@ void TestNotification::identifier()
 
 void TestNotification::stamp()
 {
-    QCOMPARE(notifiedStamp(QDateTime(QDate(1999, 1, 20), QTime(14, 5, 9))), QStringLiteral("01-20-1999; 14:05:09"));
+    QCOMPARE(notifiedStamp(QDateTime(QDate(1999, 1, 20), QTime(14, 5, 9))),
+             QStringLiteral("01-20-1999; 14:05:09"));
 }
 
 QTEST_GUILESS_MAIN(TestNotification)

@@ -2,6 +2,10 @@
 // on the application folder given as the argument, with Auto-Check Links and logging
 // on, started with "Goto &URL" (F2). Message boxes are answered with OK. The
 // program ends by itself after the run; the trials kill it long before.
+#include "base/appfolder.h"
+#include "app/frmmain.h"
+#include "scripteddialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -10,10 +14,6 @@
 #include <QToolButton>
 
 #include <cstdio>
-
-#include "app/appfolder.h"
-#include "app/frmmain.h"
-#include "scripteddialogs.h"
 
 int main(int argc, char **argv)
 {
@@ -29,15 +29,15 @@ int main(int argc, char **argv)
     if (!window.startup())
         return 3;
     window.show();
-    window.Check1->setChecked(true);    // Auto-Check Links
-    window.Check3->setChecked(true);    // Enable Logging
-    window.Option2->setChecked(true);   // All links
-    QTimer::singleShot(0, window.mnuGotoUrl, &QAction::trigger);   // F2, "Goto &URL"
+    window.Check1->setChecked(true);                             // Auto-Check Links
+    window.Check3->setChecked(true);                             // Enable Logging
+    window.Option2->setChecked(true);                            // All links
+    QTimer::singleShot(0, window.mnuGotoUrl, &QAction::trigger); // F2, "Goto &URL"
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
         if (dialogs.messages().contains(QStringLiteral("You have reached the last entry in the database.")))
-            QCoreApplication::exit(0);     // quit() would ask the window to close
+            QCoreApplication::exit(0); // quit() would ask the window to close
     });
     watch.start(50);
     return app.exec();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "app/frmmain.h"
+
+#include <memory>
 
 // The main window after its startup, shown; null when the startup ended in a quit.
 inline std::unique_ptr<frmMain> startMainWindow()

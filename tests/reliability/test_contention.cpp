@@ -1,3 +1,12 @@
+#include "store/linkdatabase.h"
+#include "settings/appsettings.h"
+#include "mail/newmessage.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "smtptestserver.h"
+#include "startedwindow.h"
+
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -5,15 +14,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include "app/frmmain.h"
-#include "appfixture.h"
-#include "mail/newmessage.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "smtptestserver.h"
-#include "startedwindow.h"
-#include "store/linkdatabase.h"
 
 // links.mdb is shared: another program may hold a write transaction on it. Quillox
 // waits for it a few seconds and then writes; a mark that still cannot be written
@@ -27,14 +27,14 @@ class LockHolder
 public:
     bool start(const QString &database, double seconds)
     {
-        const QString script = QStringLiteral(
-            "import sqlite3, sys, time\n"
-            "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
-            "c.execute('begin immediate')\n"
-            "c.execute(\"update links set name = 'held' where rowid = 3\")\n"
-            "print('held', flush=True)\n"
-            "time.sleep(float(sys.argv[2]))\n"
-            "c.execute('commit')\n");
+        const QString script
+            = QStringLiteral("import sqlite3, sys, time\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+                             "c.execute('begin immediate')\n"
+                             "c.execute(\"update links set name = 'held' where rowid = 3\")\n"
+                             "print('held', flush=True)\n"
+                             "time.sleep(float(sys.argv[2]))\n"
+                             "c.execute('commit')\n");
         m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
                         {QStringLiteral("-c"), script, database, QString::number(seconds)});
         return m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
@@ -62,7 +62,10 @@ class TestContention : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { frmMain::endProcess = [] {}; }
+    void init()
+    {
+        frmMain::endProcess = [] {};
+    }
     void cleanup() { LinkDatabase::closeAll(); }
 
     void markWaitsForAnotherWriter_data()
@@ -105,7 +108,7 @@ private slots:
         QVERIFY(window->markPartner(QStringLiteral("P"), QStringLiteral(" ; ")));
         QTRY_COMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
         QCOMPARE(doneOf(app, 1), QStringLiteral("P"));
-        QVERIFY(dialogs.messages().filter("locked").isEmpty());    // no message box, ever
+        QVERIFY(dialogs.messages().filter("locked").isEmpty()); // no message box, ever
     }
 
     // The notification goes out while the file stays held: both marks of the send

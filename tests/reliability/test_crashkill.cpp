@@ -16,8 +16,9 @@ private slots:
         env.insert(QStringLiteral("QUILLOX_CRASHKILL_RUN"), QStringLiteral(QUILLOX_CRASHKILL_RUN));
         trials.setProcessEnvironment(env);
         trials.setProcessChannelMode(QProcess::MergedChannels);
-        trials.start(QStringLiteral("bash"), {QStringLiteral(QUILLOX_SOURCE_DIR "/scripts/crashkill.sh"),
-                                              QStringLiteral("3"), QStringLiteral("50")});
+        trials.start(QStringLiteral("bash"),
+                     {QStringLiteral(QUILLOX_SOURCE_DIR "/scripts/crashkill.sh"), QStringLiteral("3"),
+                      QStringLiteral("50")});
         QVERIFY(trials.waitForFinished(300000));
         const QByteArray output = trials.readAll();
         QVERIFY2(trials.exitStatus() == QProcess::NormalExit && trials.exitCode() == 0, output.constData());

@@ -1,3 +1,27 @@
+#include "base/runstate.h"
+#include "fetch/codematch.h"
+#include "fetch/inet.h"
+#include "fetch/pagetext.h"
+#include "store/cursor.h"
+#include "store/linkdatabase.h"
+#include "ui/exacttextedit.h"
+#include "ui/recordnavigator.h"
+#include "settings/appsettings.h"
+#include "settings/connectionoptionsform.h"
+#include "settings/settingsio.h"
+#include "editor/frmlinks.h"
+#include "log/checklog.h"
+#include "mail/newmessage.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "checkingwindow.h"
+#include "localhttpserver.h"
+#include "privatemounts.h"
+#include "scripteddialogs.h"
+#include "smtpcheck.h"
+#include "smtptestserver.h"
+#include "startedwindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,30 +39,6 @@
 
 #include <memory>
 
-#include "app/exacttextedit.h"
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "checkingwindow.h"
-#include "app/codematch.h"
-#include "editor/frmlinks.h"
-#include "fetch/inet.h"
-#include "fetch/pagetext.h"
-#include "localhttpserver.h"
-#include "log/checklog.h"
-#include "mail/newmessage.h"
-#include "privatemounts.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "settings/connectionoptionsform.h"
-#include "settings/settingsio.h"
-#include "smtpcheck.h"
-#include "smtptestserver.h"
-#include "startedwindow.h"
-#include "store/cursor.h"
-#include "store/linkdatabase.h"
-#include "store/recordnavigator.h"
-
 // Bad input from every side the program reads: settings files, database rows, typed
 // mail fields and file names, partner pages, and an application folder that cannot be
 // written or is full. Whatever comes in, the program keeps working, tells the user in
@@ -50,8 +50,7 @@ const QByteArray twelveLines = "pop.example.invalid\r\nuser\r\n\r\nsmtp.example.
                                " 1 \r\n 0 \r\n 1 \r\n";
 
 // A literal's bytes, NULs included.
-template<size_t size>
-QByteArray bytesOf(const char (&text)[size])
+template<size_t size> QByteArray bytesOf(const char (&text)[size])
 {
     return QByteArray(text, size - 1);
 }
@@ -137,10 +136,10 @@ private slots:
         QTest::addColumn<QString>("popHost");
         QTest::addColumn<int>("timeout");
 
-        const auto row = [](const char *name, const QByteArray &file, bool dialog, const char *host,
-                            int timeout) {
-            QTest::newRow(name) << file << dialog << QString::fromUtf8(host) << timeout;
-        };
+        const auto row
+            = [](const char *name, const QByteArray &file, bool dialog, const char *host, int timeout) {
+                  QTest::newRow(name) << file << dialog << QString::fromUtf8(host) << timeout;
+              };
         const char *const placeholder = "pop.mail.example.invalid";
         const char *const host = "pop.example.invalid";
         // Control characters and bytes above 0x7f, but no line end and no digit.
@@ -172,8 +171,9 @@ private slots:
         row("timeout -32768", QByteArray(twelveLines).replace(" 60 ", "-32768"), false, host, -32768);
         row("CR only", withLineEnds(twelveLines, "\r"), false, host, 60);
         row("LF only", withLineEnds(twelveLines, "\n"), false, host, 60);
-        QTest::newRow("NUL in a value") << QByteArray(twelveLines).replace("pop.example", QByteArray("pop\0x", 5))
-                                        << false << QStringLiteral("pop") + QChar(0) + "x.invalid" << 60;
+        QTest::newRow("NUL in a value")
+            << QByteArray(twelveLines).replace("pop.example", QByteArray("pop\0x", 5)) << false
+            << QStringLiteral("pop") + QChar(0) + "x.invalid" << 60;
     }
     void settingsFiles()
     {
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(int(appSettings().connectionTimeout), timeout);
         QCOMPARE(window->Data1->caption(), QStringLiteral("Record: 1/3"));
         if (!firstRunDialog)
-            QCOMPARE(app.readFile("quillox.ini"), file);    // a read never rewrites the file
+            QCOMPARE(app.readFile("quillox.ini"), file); // a read never rewrites the file
         else
             QVERIFY(app.readFile("quillox.ini").startsWith("pop.mail.example.invalid\r\n"));
     }
@@ -228,7 +228,7 @@ private slots:
         window->partners->moveNext();
         QCOMPARE(window->text3->text(), QStringLiteral("http://127.0.0.1/third.html"));
         window->partners->moveFirst();
-        QCOMPARE(partnerRows(app), before);     // browsing writes nothing back
+        QCOMPARE(partnerRows(app), before); // browsing writes nothing back
 
         setClock([] { return QDateTime(QDate(2001, 3, 14), QTime(10, 22, 5)); });
         QVERIFY(window->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
@@ -256,9 +256,10 @@ private slots:
         const auto row = [](const char *name, const char *to, const char *cc, const char *subject,
                             const char *senderName, const char *fileName, const QStringList &recipients,
                             const char *sentSubject, const char *sentFileName) {
-            QTest::newRow(name) << QString::fromUtf8(to) << QString::fromUtf8(cc) << QString::fromUtf8(subject)
-                                << QString::fromUtf8(senderName) << QString::fromUtf8(fileName) << recipients
-                                << QString::fromUtf8(sentSubject) << QString::fromUtf8(sentFileName);
+            QTest::newRow(name) << QString::fromUtf8(to) << QString::fromUtf8(cc)
+                                << QString::fromUtf8(subject) << QString::fromUtf8(senderName)
+                                << QString::fromUtf8(fileName) << recipients << QString::fromUtf8(sentSubject)
+                                << QString::fromUtf8(sentFileName);
         };
         // A line break counts as a blank: what follows it in To is more of the list,
         // as if typed on the same line, and never a header line.
@@ -292,7 +293,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto window = startMainWindow();
         QVERIFY(window);
-        appSettings().senderName = senderName;      // as the Options dialog may set it
+        appSettings().senderName = senderName; // as the Options dialog may set it
         if (!fileName.isEmpty()) {
             app.writeFile(fileName, "zip bytes");
             dialogs.fileNames << app.path(fileName);
@@ -351,14 +352,14 @@ private slots:
                                    << QByteArray("text/html") << true;
         QTest::newRow("invalid UTF-8 declared UTF-8") << "<p>\xff\xfe\xc3(\xed\xa0\x80" + code + "\xf8"
                                                       << QByteArray("text/html; charset=utf-8") << true;
-        QTest::newRow("wrong charset declared") << "<p>M\xfcller \x93  " + code
-                                                << QByteArray("text/html; charset=shift_jis") << true;
-        QTest::newRow("unknown charset declared") << "<p>M\xfcller " + code
-                                                  << QByteArray("text/html; charset=x-no-such-set") << true;
-        QTest::newRow("one line of 5 MB") << QByteArray(5 * 1024 * 1024, 'a') + code
-                                          << QByteArray("text/html") << true;
-        QTest::newRow("above the 16 MiB cut") << QByteArray(16 * 1024 * 1024 + 1, 'a') + code
-                                              << QByteArray("text/html") << false;
+        QTest::newRow("wrong charset declared")
+            << "<p>M\xfcller \x93  " + code << QByteArray("text/html; charset=shift_jis") << true;
+        QTest::newRow("unknown charset declared")
+            << "<p>M\xfcller " + code << QByteArray("text/html; charset=x-no-such-set") << true;
+        QTest::newRow("one line of 5 MB")
+            << QByteArray(5 * 1024 * 1024, 'a') + code << QByteArray("text/html") << true;
+        QTest::newRow("above the 16 MiB cut")
+            << QByteArray(16 * 1024 * 1024 + 1, 'a') + code << QByteArray("text/html") << false;
     }
     void partnerPages()
     {
@@ -404,8 +405,10 @@ private slots:
         resetRunState();
         resetAppSettings();
         AppFixture app;
-        app.addPartner({{"page", server.url("/files/page.html")}, {"email", "partner@example.org"},
-                        {"code", "<a href=\"http://our.example/\">us</a>"}, {"done", "N"}});
+        app.addPartner({{"page", server.url("/files/page.html")},
+                        {"email", "partner@example.org"},
+                        {"code", "<a href=\"http://our.example/\">us</a>"},
+                        {"done", "N"}});
         appSettings().connectionTimeout = 60;
         appSettings().logFoundLinks = appSettings().logUnfoundLinks = 1;
         CheckingWindow w(app);
@@ -434,14 +437,15 @@ private slots:
         QByteArray many;
         for (int i = 1; i <= 100000; ++i)
             many += "http://127.0.0.1/i" + QByteArray::number(i) + ".html\r\ni" + QByteArray::number(i)
-                    + "@example.com\r\n";
-        QTest::newRow("NUL bytes") << bytesOf("http://127.0.0.1/\0a.html\r\n\0\0@example.com\r\n")
-                                   << 1 << QStringLiteral("http://127.0.0.1/") + QChar(0) + "a.html"
+                + "@example.com\r\n";
+        QTest::newRow("NUL bytes") << bytesOf("http://127.0.0.1/\0a.html\r\n\0\0@example.com\r\n") << 1
+                                   << QStringLiteral("http://127.0.0.1/") + QChar(0) + "a.html"
                                    << QString(QChar(0)) + QChar(0) + "@example.com";
         QTest::newRow("200,000 lines") << many << 100000 << "http://127.0.0.1/i100000.html"
                                        << "i100000@example.com";
         QTest::newRow("final CR") << QByteArray("http://127.0.0.1/f.html\rf@example.com\r") << 1
-                                  << "http://127.0.0.1/f.html" << "f@example.com";
+                                  << "http://127.0.0.1/f.html"
+                                  << "f@example.com";
         QTest::newRow("binary") << bytesOf("\x01\xff\x80\x00\x7f\r\n\x81\x8d\x90") << 1
                                 << QStringLiteral("\u0001\u00ff\u20ac") + QChar(0) + "\u007f"
                                 << QStringLiteral("\u0081\u008d\u0090");
@@ -494,8 +498,10 @@ private slots:
         row("'; drop table links; --", {});
         row("' or '1'='1", {});
         row("#", {"100%"});
-        row("?", {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score", "M\u00fcller"});
-        row("*", {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score", "M\u00fcller"});
+        row("?",
+            {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score", "M\u00fcller"});
+        row("*",
+            {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score", "M\u00fcller"});
         row("[0-9]", {"100%"});
         row("M\u00dcLLER", {"M\u00fcller"});
     }
@@ -504,8 +510,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, found);
         AppFixture app;
-        for (const char *name : {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score",
-                                 "M\u00fcller"})
+        for (const char *name :
+             {"O'Brien", "Say \"hi\"", "[brackets]", "a--b", "x;y", "100%", "under_score", "M\u00fcller"})
             app.addPartner({{"page", "http://127.0.0.1/p.html"}, {"name", QString::fromUtf8(name)}});
         app.addPartner({{"page", "http://127.0.0.1/nameless.html"}});
         app.writeDefaultSettings();
@@ -561,7 +567,8 @@ private slots:
             QVERIFY(!SaveSettings(window.get(), {}));
             const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
-            QVERIFY2(messages.first().startsWith("The settings could not be saved to"), qPrintable(messages.first()));
+            QVERIFY2(messages.first().startsWith("The settings could not be saved to"),
+                     qPrintable(messages.first()));
 
             RunState run;
             run.pendingFound = 1;
@@ -608,14 +615,13 @@ private slots:
             QFile filler(app.path("filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size()) {
-            }
-            while (filler.write("f", 1) == 1) {
-            }
+            while (filler.write(block) == block.size()) { }
+            while (filler.write("f", 1) == 1) { }
             filler.close();
 
             QVERIFY(!window->markPartner(QStringLiteral("CC"), QStringLiteral(" ; ")));
-            QTRY_VERIFY2(window->rtf->text().contains("full", Qt::CaseInsensitive), qPrintable(window->rtf->text()));
+            QTRY_VERIFY2(window->rtf->text().contains("full", Qt::CaseInsensitive),
+                         qPrintable(window->rtf->text()));
 
             RunState run;
             run.pendingFound = 1;
@@ -627,7 +633,8 @@ private slots:
             QVERIFY(!SaveSettings(window.get(), {}));
             const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
-            QVERIFY2(messages.first().startsWith("The settings could not be saved to"), qPrintable(messages.first()));
+            QVERIFY2(messages.first().startsWith("The settings could not be saved to"),
+                     qPrintable(messages.first()));
             QCOMPARE(app.readFile("quillox.ini"), files.value("quillox.ini"));
             QCOMPARE(QDir(app.folder()).entryList({"quillox.ini*"}, QDir::Files | QDir::Hidden),
                      QStringList{"quillox.ini"});

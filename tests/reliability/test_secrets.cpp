@@ -1,3 +1,18 @@
+#include "base/runstate.h"
+#include "store/linkdatabase.h"
+#include "ui/dialoglayout.h"
+#include "settings/appsettings.h"
+#include "settings/connectionoptionsform.h"
+#include "settings/frmoptions.h"
+#include "log/checklog.h"
+#include "mail/mail1.h"
+#include "mail/newmessage.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "smtptestserver.h"
+#include "startedwindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -8,21 +23,6 @@
 #include <QTimer>
 
 #include <memory>
-
-#include "app/frmmain.h"
-#include "app/runstate.h"
-#include "appfixture.h"
-#include "log/checklog.h"
-#include "mail/mail1.h"
-#include "mail/newmessage.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "settings/connectionoptionsform.h"
-#include "settings/dialoglayout.h"
-#include "settings/frmoptions.h"
-#include "smtptestserver.h"
-#include "startedwindow.h"
-#include "store/linkdatabase.h"
 
 // The POP password goes to the password store and, inside TLS, to the mail server;
 // nowhere else. A whole session that sets it twice, saves the settings, writes the
@@ -50,7 +50,10 @@ class TestSecrets : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { frmMain::endProcess = [] {}; }
+    void init()
+    {
+        frmMain::endProcess = [] {};
+    }
     void cleanup() { LinkDatabase::closeAll(); }
 
     // Runs the session in a process of its own, with every debug category on, and
@@ -152,8 +155,10 @@ private:
 
     static void addPartner(const AppFixture &app)
     {
-        app.addPartner({{"page", "http://127.0.0.1/p.html"}, {"email", "partner@example.org"},
-                        {"code", "<a href=\"http://our.example/\">us</a>"}, {"done", "N"}});
+        app.addPartner({{"page", "http://127.0.0.1/p.html"},
+                        {"email", "partner@example.org"},
+                        {"code", "<a href=\"http://our.example/\">us</a>"},
+                        {"done", "N"}});
     }
 };
 

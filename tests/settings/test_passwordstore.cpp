@@ -1,17 +1,17 @@
+#include "base/appfolder.h"
+#include "ui/dialoglayout.h"
+#include "settings/appsettings.h"
+#include "settings/frmoptions.h"
+#include "settings/passwordstore.h"
+#include "settings/settingsio.h"
+#include "appfixture.h"
+#include "privatekeyring.h"
+#include "scripteddialogs.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-
-#include "app/appfolder.h"
-#include "appfixture.h"
-#include "privatekeyring.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "settings/dialoglayout.h"
-#include "settings/frmoptions.h"
-#include "settings/passwordstore.h"
-#include "settings/settingsio.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const QString service = QStringLiteral("Quillox POP password");
 QByteArray settingsWithPassword(const QByteArray &password)
 {
     return "pop.example.invalid\r\nuser\r\n" + password
-           + "\r\n127.0.0.1\r\nme@example.com\r\nMe\r\n 60 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+        + "\r\n127.0.0.1\r\nme@example.com\r\nMe\r\n 60 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
 }
 
 QByteArray lineOf(const QByteArray &file, int number)
@@ -35,7 +35,9 @@ class TestPasswordStore : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestPasswordStore(PrivateKeyring &keyring) : m_keyring(keyring) {}
+    explicit TestPasswordStore(PrivateKeyring &keyring)
+        : m_keyring(keyring)
+    { }
 
 private slots:
     void init()
@@ -75,7 +77,7 @@ private slots:
         AppFixture second;
         second.writeFile("quillox.ini", settingsWithPassword(""));
         QCOMPARE(LoadSettings(nullptr, {}), LoadSettingsOutcome::Loaded);
-        QCOMPARE(appSettings().popPassword, QString());     // nothing stored for this folder
+        QCOMPARE(appSettings().popPassword, QString()); // nothing stored for this folder
 
         setAppFolder(first.folder());
         resetAppSettings();

@@ -1,3 +1,12 @@
+#include "ui/dialoglayout.h"
+#include "settings/appsettings.h"
+#include "settings/connectionoptionsform.h"
+#include "settings/frmoptions.h"
+#include "settings/settingsio.h"
+#include "appfixture.h"
+#include "scripteddialogs.h"
+#include "settingsfixture.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -8,15 +17,6 @@
 #include <QTimer>
 
 #include <functional>
-
-#include "appfixture.h"
-#include "scripteddialogs.h"
-#include "settings/appsettings.h"
-#include "settingsfixture.h"
-#include "settings/connectionoptionsform.h"
-#include "settings/dialoglayout.h"
-#include "settings/frmoptions.h"
-#include "settings/settingsio.h"
 
 Q_DECLARE_METATYPE(LoggingMarks)
 
@@ -32,8 +32,7 @@ const QString storeUnreachable = QStringLiteral("password store cannot be reache
 
 // Runs action on the next shown top-level window of type T (a modal dialog's exec()
 // blocks the test until then).
-template<typename T>
-void whenShown(std::function<void(T *)> action)
+template<typename T> void whenShown(std::function<void(T *)> action)
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
@@ -53,14 +52,14 @@ void whenShown(std::function<void(T *)> action)
 
 QStringList placeholderBoxes(ConnectionOptionsForm *form)
 {
-    return {form->PopHost->text(), form->PopUserName->text(), form->PopPassword->text(),
-            form->SmtpHost->text(), form->Email->text(), form->UserName->text()};
+    return {form->PopHost->text(),  form->PopUserName->text(), form->PopPassword->text(),
+            form->SmtpHost->text(), form->Email->text(),       form->UserName->text()};
 }
 
 int countOf(const QStringList &messages, const QString &part)
 {
-    return int(std::count_if(messages.begin(), messages.end(),
-                             [&](const QString &m) { return m.contains(part); }));
+    return int(
+        std::count_if(messages.begin(), messages.end(), [&](const QString &m) { return m.contains(part); }));
 }
 
 // Answers the first question by running repair and saying Yes, as a user who freed
@@ -68,7 +67,8 @@ int countOf(const QStringList &messages, const QString &part)
 class RepairingDialogs final : public DialogSeam
 {
 public:
-    explicit RepairingDialogs(std::function<void()> repair) : m_repair(std::move(repair))
+    explicit RepairingDialogs(std::function<void()> repair)
+        : m_repair(std::move(repair))
     {
         setDialogs(this);
     }
@@ -86,14 +86,8 @@ public:
         }
         return QMessageBox::Ok;
     }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool openUrl(const QUrl &) override { return false; }
     bool startDetached(const QString &, const QStringList &) override { return false; }
 
@@ -126,15 +120,19 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("written");
         QTest::addColumn<LoggingMarks>("marks");
-        QTest::newRow("no file") << QByteArray() << placeholderTexts
-            + " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n" << LoggingMarks{};
-        QTest::newRow("empty file") << QByteArray("") << placeholderTexts
-            + " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n" << LoggingMarks{};
-        QTest::newRow("eleven values") << settingsFixture("eleven-values") << placeholderTexts
-            + " 60 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n"
+        QTest::newRow("no file") << QByteArray()
+                                 << placeholderTexts + " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+                                 << LoggingMarks{};
+        QTest::newRow("empty file") << QByteArray("")
+                                    << placeholderTexts + " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+                                    << LoggingMarks{};
+        QTest::newRow("eleven values")
+            << settingsFixture("eleven-values")
+            << placeholderTexts + " 60 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n"
             << LoggingMarks{true, true, true, true, false};
-        QTest::newRow("value above 32767") << settingsFixture("out-of-range") << placeholderTexts
-            + " 60 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+        QTest::newRow("value above 32767")
+            << settingsFixture("out-of-range")
+            << placeholderTexts + " 60 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
             << LoggingMarks{true, false, false, false, false};
     }
     void failedReadsOpenTheFirstRunDialog()
@@ -160,12 +158,15 @@ private slots:
         });
         LoggingMarks setMarks{true, true, true, true, true};
         int markCalls = 0;
-        QCOMPARE(LoadSettings(nullptr, [&](const LoggingMarks &m) { setMarks = m; ++markCalls; }),
+        QCOMPARE(LoadSettings(nullptr,
+                              [&](const LoggingMarks &m) {
+                                  setMarks = m;
+                                  ++markCalls;
+                              }),
                  LoadSettingsOutcome::Loaded);
 
-        const QStringList placeholders{"pop.mail.example.invalid", "fpginmfokrnppor",
-                                       "enterpwdhere", "smtp.mail.example.invalid",
-                                       "your.name@example.com", "username"};
+        const QStringList placeholders{"pop.mail.example.invalid",  "fpginmfokrnppor",       "enterpwdhere",
+                                       "smtp.mail.example.invalid", "your.name@example.com", "username"};
         QCOMPARE(title, QStringLiteral("Connection Options"));
         QCOMPARE(firstBoxes, placeholders);
         QCOMPARE(secondBoxes, placeholders);
@@ -190,7 +191,7 @@ private slots:
         QCOMPARE(appSettings().connectionTimeout, qint16(30));
         QCOMPARE(appSettings().senderName, QStringLiteral("Jürgen Müller €"));
         QCOMPARE(appSettings().popPassword, QStringLiteral("old secret"));
-        QCOMPARE(dialogs.messages(), QStringList());    // no store needed for this read
+        QCOMPARE(dialogs.messages(), QStringList()); // no store needed for this read
 
         // The next save moves the clear-text password out of the file; the store is not
         // reachable, so it stays in memory and the file is rewritten as UTF-8.
@@ -207,10 +208,9 @@ private slots:
         AppFixture app;
         ScriptedDialogs dialogs;
         QVERIFY(QDir(app.folder()).mkdir("quillox.ini"));
-        dialogs.answers << QMessageBox::Yes << QMessageBox::No;     // retry once, then quit
-        whenShown<ConnectionOptionsForm>([](ConnectionOptionsForm *form) {
-            QTest::mouseClick(form->Ok, Qt::LeftButton);
-        });
+        dialogs.answers << QMessageBox::Yes << QMessageBox::No; // retry once, then quit
+        whenShown<ConnectionOptionsForm>(
+            [](ConnectionOptionsForm *form) { QTest::mouseClick(form->Ok, Qt::LeftButton); });
         QCOMPARE(LoadSettings(nullptr, {}), LoadSettingsOutcome::Quit);
         QCOMPARE(dialogs.messages().size(), 2);
         for (const ScriptedDialogs::Asked &asked : dialogs.asked) {
@@ -227,9 +227,8 @@ private slots:
         AppFixture app;
         QVERIFY(QDir(app.folder()).mkdir("quillox.ini"));
         RepairingDialogs dialogs([&] { QDir(app.folder()).rmdir("quillox.ini"); });
-        whenShown<ConnectionOptionsForm>([](ConnectionOptionsForm *form) {
-            QTest::mouseClick(form->Ok, Qt::LeftButton);
-        });
+        whenShown<ConnectionOptionsForm>(
+            [](ConnectionOptionsForm *form) { QTest::mouseClick(form->Ok, Qt::LeftButton); });
         QCOMPARE(LoadSettings(nullptr, {}), LoadSettingsOutcome::Loaded);
         QVERIFY(dialogs.asked.value(0).contains("Retry?"));
         QCOMPARE(app.readFile("quillox.ini"),
@@ -255,7 +254,7 @@ private slots:
         QTest::keyClick(form.PopHost, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form.PopUserName);
         QCOMPARE(form.PopUserName->selectedText(), QStringLiteral("fpginmfokrnppor"));
-        QTest::keyClick(form.PopUserName, Qt::Key_Return);      // Ok is the default button
+        QTest::keyClick(form.PopUserName, Qt::Key_Return); // Ok is the default button
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(app.readFile("quillox.ini").startsWith(placeholderTexts));
     }
@@ -263,22 +262,26 @@ private slots:
     void optionsSave_data()
     {
         QTest::addColumn<bool>("apply");
-        QTest::addColumn<QString>("timeout");   // null: left as shown
-        QTest::addColumn<int>("untick");        // -1: none
+        QTest::addColumn<QString>("timeout"); // null: left as shown
+        QTest::addColumn<int>("untick");      // -1: none
         QTest::addColumn<QByteArray>("numbers");
         QTest::addColumn<LoggingMarks>("marks");
         QTest::addColumn<int>("seconds");
         const LoggingMarks allOn{true, true, true, true, true};
-        QTest::newRow("OK unchanged") << false << QString() << -1
-            << QByteArray("60\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n") << allOn << 60;
-        QTest::newRow("Apply unchanged") << true << QString() << -1
-            << QByteArray("60\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n") << allOn << 60;
-        QTest::newRow("OK, Found Links unticked") << false << QString() << 1
-            << QByteArray("60\r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n")
+        QTest::newRow("OK unchanged")
+            << false << QString() << -1 << QByteArray("60\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n") << allOn
+            << 60;
+        QTest::newRow("Apply unchanged")
+            << true << QString() << -1 << QByteArray("60\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n")
+            << allOn << 60;
+        QTest::newRow("OK, Found Links unticked")
+            << false << QString() << 1 << QByteArray("60\r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n")
             << LoggingMarks{true, false, true, true, true} << 60;
-        QTest::newRow("OK, timeout 90") << false << QStringLiteral("90") << -1
-            << QByteArray("90\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n") << allOn << 90;
-        QTest::newRow("Apply, timeout 2.5 kept as typed") << true << QStringLiteral("2.5") << 4
+        QTest::newRow("OK, timeout 90")
+            << false << QStringLiteral("90") << -1 << QByteArray("90\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n")
+            << allOn << 90;
+        QTest::newRow("Apply, timeout 2.5 kept as typed")
+            << true << QStringLiteral("2.5") << 4
             << QByteArray("2.5\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n")
             << LoggingMarks{true, true, true, true, false} << 2;
     }
@@ -318,14 +321,14 @@ private slots:
         QCOMPARE(progressSpy->size(), apply ? 1 : 0);
         if (apply)
             QCOMPARE(progressSpy->at(0).at(0).toInt(), seconds);
-        QTRY_VERIFY(watch.isNull());    // closed and destroyed
+        QTRY_VERIFY(watch.isNull()); // closed and destroyed
         QCOMPARE(frmOptions::current(), nullptr);
 
         // The next opening shows what was saved.
         options = frmOptions::open(nullptr);
         QCOMPARE(options->Text1->text(), QString::number(seconds));
         QCOMPARE(options->Check1[1]->isChecked(), marks.foundLinks);
-        QCOMPARE(dialogs.messages(), QStringList());    // the store was told of at load
+        QCOMPARE(dialogs.messages(), QStringList()); // the store was told of at load
     }
 
     void optionsRejectTimeoutsTheNextStartCouldNotUse_data()
@@ -353,15 +356,16 @@ private slots:
             QTest::mouseClick(button, Qt::LeftButton);
 
         QCOMPARE(dialogs.messages(),
-                 QStringList(2, "The connection timeout must be a whole number of seconds "
-                                "from 0 to 32767."));
+                 QStringList(2,
+                             "The connection timeout must be a whole number of seconds "
+                             "from 0 to 32767."));
         QCOMPARE(frmOptions::current(), options);
         QVERIFY(options->isVisible());
         QCOMPARE(options->SSTab1->currentIndex(), 1);
         QCOMPARE(marks.size(), 0);
         QCOMPARE(appSettings().popHost, QStringLiteral("pop.example.invalid"));
-        QCOMPARE(app.readFile("quillox.ini"), defaultTexts
-                 + " 60 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n");
+        QCOMPARE(app.readFile("quillox.ini"),
+                 defaultTexts + " 60 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n");
     }
 
     void optionsCancelEscAndEnterSaveNothing()
@@ -382,7 +386,7 @@ private slots:
             options->PopHost->setFocus();
             options->PopHost->setText("changed.example.invalid");
             options->Check1[0]->setChecked(false);
-            QTest::keyClick(options->PopHost, Qt::Key_Return);     // no default button
+            QTest::keyClick(options->PopHost, Qt::Key_Return); // no default button
             QVERIFY(options->isVisible());
             QPointer<frmOptions> watch(options);
             leave(options);
@@ -439,7 +443,7 @@ private slots:
         QCOMPARE(options->Check1[3]->objectName(), QStringLiteral("Check1(3)"));
         QCOMPARE(options->size(), QSize(410, 328));
 
-        QCOMPARE(frmOptions::open(nullptr, count), options);    // brought forward
+        QCOMPARE(frmOptions::open(nullptr, count), options); // brought forward
         QCOMPARE(created, 1);
         QPointer<frmOptions> watch(options);
         QTest::mouseClick(options->cmdCancel, Qt::LeftButton);

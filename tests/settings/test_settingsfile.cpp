@@ -1,13 +1,13 @@
+#include "settings/settingsfile.h"
+#include "settingsfixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
 #include <csignal>
-
-#include "settings/settingsfile.h"
-#include "settingsfixture.h"
+#include <sys/resource.h>
 
 namespace {
 
@@ -15,18 +15,18 @@ namespace {
 QStringList valuesOf(const AppSettings &s, const SettingsParse &parse)
 {
     QStringList out{s.popHost, s.popUserName, s.smtpHost, s.senderEmail, s.senderName};
-    for (qint16 n : {s.connectionTimeout, s.logUnfoundLinks, s.logFoundLinks, s.logMailStatus,
-                     s.logDateStamp, s.logTimeStamp})
+    for (qint16 n : {s.connectionTimeout, s.logUnfoundLinks, s.logFoundLinks, s.logMailStatus, s.logDateStamp,
+                     s.logTimeStamp})
         out << QString::number(n);
     out << parse.clearTextPassword;
     return out;
 }
 
-const QByteArray sixTexts =
-    "pop.example.invalid\r\npopuser\r\n\r\nsmtp.example.invalid\r\nme@example.com\r\nWeb Master\r\n";
+const QByteArray sixTexts
+    = "pop.example.invalid\r\npopuser\r\n\r\nsmtp.example.invalid\r\nme@example.com\r\nWeb Master\r\n";
 
-const QStringList sixTextValues{"pop.example.invalid", "popuser", "smtp.example.invalid",
-                                "me@example.com", "Web Master"};
+const QStringList sixTextValues{"pop.example.invalid", "popuser", "smtp.example.invalid", "me@example.com",
+                                "Web Master"};
 
 QStringList expected(std::initializer_list<int> numbers, const QString &password = {})
 {
@@ -51,58 +51,70 @@ private slots:
         const int tooShort = int(SettingsReadStatus::TooShort);
         const int outOfRange = int(SettingsReadStatus::OutOfRange);
 
-        QTest::newRow("first run, 13 lines") << settingsFixture("first-run") << read
-                                             << expected({0, 0, 0, 0, 0, 0});
-        QTest::newRow("Options OK, typed line 7") << settingsFixture("options-ok") << read
-                                                  << expected({60, 1, 1, 1, 1, 1});
-        QTest::newRow("LF line ends") << settingsFixture("lf-only") << read
-                                      << expected({60, 1, 0, 0, 0, 1});
-        QTest::newRow("lone CR line ends")
-            << QByteArray(settingsFixture("lf-only")).replace('\n', '\r') << read
-            << expected({60, 1, 0, 0, 0, 1});
+        QTest::newRow("first run, 13 lines")
+            << settingsFixture("first-run") << read << expected({0, 0, 0, 0, 0, 0});
+        QTest::newRow("Options OK, typed line 7")
+            << settingsFixture("options-ok") << read << expected({60, 1, 1, 1, 1, 1});
+        QTest::newRow("LF line ends") << settingsFixture("lf-only") << read << expected({60, 1, 0, 0, 0, 1});
+        QTest::newRow("lone CR line ends") << QByteArray(settingsFixture("lf-only")).replace('\n', '\r')
+                                           << read << expected({60, 1, 0, 0, 0, 1});
         QTest::newRow("last line without line end")
-            << sixTexts + " 5 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1" << read
-            << expected({5, 1, 0, 0, 0, 1});
+            << sixTexts + " 5 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1" << read << expected({5, 1, 0, 0, 0, 1});
         QTest::newRow("13th and further lines ignored")
-            << sixTexts + " 5 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 99999 \r\nnoise\r\n" << read
-            << expected({5, 1, 0, 0, 0, 1});
-        QTest::newRow("empty and letter lines read 0")
-            << sixTexts + "\r\nabc\r\n   \r\n 1 \r\n 1x \r\n-\r\n" << read
-            << expected({0, 0, 0, 1, 1, 0});
+            << sixTexts + " 5 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 99999 \r\nnoise\r\n"
+            << read << expected({5, 1, 0, 0, 0, 1});
+        QTest::newRow("empty and letter lines read 0") << sixTexts + "\r\nabc\r\n   \r\n 1 \r\n 1x \r\n-\r\n"
+                                                       << read << expected({0, 0, 0, 1, 1, 0});
         QTest::newRow("fractions round half to even")
-            << sixTexts + " 2.5 \r\n3.5\r\n-2.5\r\n 0.5 \r\n1.5\r\n 7.49 \r\n" << read
-            << expected({2, 4, -2, 0, 2, 7});
+            << sixTexts + " 2.5 \r\n3.5\r\n-2.5\r\n 0.5 \r\n1.5\r\n 7.49 \r\n"
+            << read << expected({2, 4, -2, 0, 2, 7});
         QTest::newRow("16-bit limits") << sixTexts + "32767\r\n-32768\r\n0\r\n0\r\n0\r\n0\r\n"
                                        << read << expected({32767, -32768, 0, 0, 0, 0});
         QTest::newRow("text blanks kept")
             << QByteArray("  pop.example.invalid \r\n user\r\n\r\nsmtp\t\r\na@b.example\r\n  \r\n"
                           " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n")
-            << read
-            << QStringList{"  pop.example.invalid ", " user", "smtp\t", "a@b.example", "  ",
-                           "0", "0", "0", "0", "0", "0", ""};
+            << read << QStringList{"  pop.example.invalid ",
+                                   " user",
+                                   "smtp\t",
+                                   "a@b.example",
+                                   "  ",
+                                   "0",
+                                   "0",
+                                   "0",
+                                   "0",
+                                   "0",
+                                   "0",
+                                   ""};
         QTest::newRow("clear-text password in line 3, Windows-1252")
             << settingsFixture("old-windows-1252") << read
-            << QStringList{"pop.example.invalid", "Jürgen", "smtp.example.invalid",
-                           "me@example.com", "Jürgen Müller €", "30", "1", "0", "1", "0", "1",
+            << QStringList{"pop.example.invalid",
+                           "Jürgen",
+                           "smtp.example.invalid",
+                           "me@example.com",
+                           "Jürgen Müller €",
+                           "30",
+                           "1",
+                           "0",
+                           "1",
+                           "0",
+                           "1",
                            "old secret"};
 
         // Values read before the failure stay in the record.
         QTest::newRow("empty file") << QByteArray() << tooShort
-                                    << QStringList{"", "", "", "", "", "0", "0", "0", "0", "0",
-                                                   "0", ""};
-        QTest::newRow("eleven values") << settingsFixture("eleven-values") << tooShort
-                                       << expected({60, 1, 1, 1, 1, 0});
+                                    << QStringList{"", "", "", "", "", "0", "0", "0", "0", "0", "0", ""};
+        QTest::newRow("eleven values")
+            << settingsFixture("eleven-values") << tooShort << expected({60, 1, 1, 1, 1, 0});
         QTest::newRow("CR LF after the eleventh value only")
-            << sixTexts + " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" << tooShort
-            << expected({1, 1, 1, 1, 1, 0});
-        QTest::newRow("value above 32767") << settingsFixture("out-of-range") << outOfRange
-                                           << expected({60, 1, 0, 0, 0, 0});
-        QTest::newRow("value below -32768")
-            << sixTexts + "-32769\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" << outOfRange
-            << expected({0, 0, 0, 0, 0, 0});
+            << sixTexts + " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n"
+            << tooShort << expected({1, 1, 1, 1, 1, 0});
+        QTest::newRow("value above 32767")
+            << settingsFixture("out-of-range") << outOfRange << expected({60, 1, 0, 0, 0, 0});
+        QTest::newRow("value below -32768") << sixTexts + "-32769\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n"
+                                            << outOfRange << expected({0, 0, 0, 0, 0, 0});
         QTest::newRow("half rounding past the limit")
-            << sixTexts + "32767.5\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" << outOfRange
-            << expected({0, 0, 0, 0, 0, 0});
+            << sixTexts + "32767.5\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n"
+            << outOfRange << expected({0, 0, 0, 0, 0, 0});
         QTest::newRow("too many digits")
             << sixTexts + "123456789012345678901234567890\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n"
             << outOfRange << expected({0, 0, 0, 0, 0, 0});
@@ -116,18 +128,16 @@ private slots:
         const SettingsParse parse = parseSettings(bytes, record);
         QCOMPARE(int(parse.status), status);
         QCOMPARE(valuesOf(record, parse), values);
-        QCOMPARE(record.popPassword, QString());    // the password is the caller's business
+        QCOMPARE(record.popPassword, QString()); // the password is the caller's business
     }
 
     void missingFileCannotBeRead()
     {
         QTemporaryDir dir;
         AppSettings record;
-        QCOMPARE(readSettingsFile(dir.filePath("quillox.ini"), record).status,
-                 SettingsReadStatus::Missing);
+        QCOMPARE(readSettingsFile(dir.filePath("quillox.ini"), record).status, SettingsReadStatus::Missing);
         QVERIFY(QDir(dir.path()).mkdir("quillox.ini"));
-        QCOMPARE(readSettingsFile(dir.filePath("quillox.ini"), record).status,
-                 SettingsReadStatus::Missing);
+        QCOMPARE(readSettingsFile(dir.filePath("quillox.ini"), record).status, SettingsReadStatus::Missing);
     }
 
     void serialises_data()
@@ -138,11 +148,9 @@ private slots:
         const QByteArray texts = "pop.example.invalid\r\npopuser\r\n\r\nsmtp.example.invalid\r\n"
                                  "me@example.com\r\nJürgen Müller\r\n";
         QTest::newRow("number form, 13 lines")
-            << QVariant() << true
-            << texts + " 60 \r\n 1 \r\n 0 \r\n 1 \r\n-3 \r\n 32767 \r\n 0 \r\n";
-        QTest::newRow("typed timeout, 12 lines")
-            << QVariant(QStringLiteral("60")) << false
-            << texts + "60\r\n 1 \r\n 0 \r\n 1 \r\n-3 \r\n 32767 \r\n";
+            << QVariant() << true << texts + " 60 \r\n 1 \r\n 0 \r\n 1 \r\n-3 \r\n 32767 \r\n 0 \r\n";
+        QTest::newRow("typed timeout, 12 lines") << QVariant(QStringLiteral("60")) << false
+                                                 << texts + "60\r\n 1 \r\n 0 \r\n 1 \r\n-3 \r\n 32767 \r\n";
         QTest::newRow("typed timeout kept as typed, 13 lines")
             << QVariant(QStringLiteral(" 2.5")) << true
             << texts + " 2.5\r\n 1 \r\n 0 \r\n 1 \r\n-3 \r\n 32767 \r\n 0 \r\n";
@@ -177,8 +185,7 @@ private slots:
         AppSettings record;
         record.senderName = "Web\r\nMaster\n";
         AppSettings back;
-        QCOMPARE(parseSettings(serialiseSettings(record, {}), back).status,
-                 SettingsReadStatus::Read);
+        QCOMPARE(parseSettings(serialiseSettings(record, {}), back).status, SettingsReadStatus::Read);
         QCOMPARE(back.senderName, QStringLiteral("WebMaster"));
     }
 
@@ -205,7 +212,7 @@ private slots:
     void timeoutText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("seconds");   // -1: refused
+        QTest::addColumn<int>("seconds"); // -1: refused
         QTest::newRow("digits") << "60" << 60;
         QTest::newRow("blanks around") << " 90 " << 90;
         QTest::newRow("zero") << "0" << 0;

@@ -1,12 +1,12 @@
-#include <QFile>
-#include <QSignalSpy>
-#include <QTest>
-
-#include "app/runstate.h"
-#include "appfixture.h"
+#include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
+#include "appfixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 
 // The cursor over a real links.mdb: selection, moves, changes and failures.
 class TestCursor : public QObject
@@ -38,7 +38,7 @@ private slots:
         QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p1.html"));
         QVERIFY(c.moveLast());
         QCOMPARE(c.position(), 2);
-        QVERIFY(c.moveNext());           // a move by the program passes the end
+        QVERIFY(c.moveNext()); // a move by the program passes the end
         QVERIFY(c.atEnd());
         QCOMPARE(c.position(), -1);
         QCOMPARE(page(c), QString());
@@ -67,7 +67,7 @@ private slots:
         QSignalSpy errors(&m, &Cursor::dataError);
         QVERIFY(!m.reread());
         QCOMPARE(errors.count(), 1);
-        QVERIFY(!QFile::exists(missing));   // opening never creates the file
+        QVERIFY(!QFile::exists(missing)); // opening never creates the file
     }
 
     void selectionKeepsChangedRows()
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(c.edit());
         QVERIFY(c.setField(QStringLiteral("done"), QStringLiteral("CC")));
         QVERIFY(c.update());
-        QCOMPARE(c.field(QStringLiteral("done")), QStringLiteral("CC"));   // shows at once
+        QCOMPARE(c.field(QStringLiteral("done")), QStringLiteral("CC")); // shows at once
         QCOMPARE(c.count(), 2);                                          // still selected
         QCOMPARE(app.rows("select done from links where page='a'").value(0).value("done").toString(),
                  QStringLiteral("CC"));
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(c.addNew());
         QVERIFY(c.isAdding());
         QCOMPARE(page(c), QString());
-        QVERIFY(c.setField(QStringLiteral("Page"), QStringLiteral("new")));  // names without case
+        QVERIFY(c.setField(QStringLiteral("Page"), QStringLiteral("new"))); // names without case
         QVERIFY(c.update());
         QCOMPARE(c.count(), 3);
         QVERIFY(c.moveToRow(c.lastModified()));
@@ -152,7 +152,7 @@ private slots:
                  QStringLiteral("2"));
         QVERIFY(c.moveFirst());
         QVERIFY(c.remove());
-        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p2.html"));   // the row after it
+        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p2.html")); // the row after it
     }
 
     void rejectsUnknownColumnsAndUnboundValues()

@@ -1,15 +1,16 @@
 #include "appfixture.h"
 
+#include "base/appfolder.h"
+#include "base/clock.h"
+#include "base/runstate.h"
+#include "settings/appsettings.h"
+#include "settings/settingsfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <sqlite3.h>
 
-#include "app/appfolder.h"
-#include "app/clock.h"
-#include "app/runstate.h"
-#include "settings/appsettings.h"
-#include "settings/settingsfile.h"
+#include <sqlite3.h>
 
 namespace {
 
@@ -32,8 +33,9 @@ QList<QVariantMap> run(const QString &file, const QString &sql, const QVariantLi
 {
     sqlite3 *db = nullptr;
     QList<QVariantMap> out;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
         qFatal("cannot open %s", qPrintable(file));
     }
     sqlite3_busy_timeout(db, 5000);
@@ -50,9 +52,9 @@ QList<QVariantMap> run(const QString &file, const QString &sql, const QVariantLi
             if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
                 row.insert(name, QVariant());
             else
-                row.insert(name, QString::fromUtf8(
-                                     reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                     sqlite3_column_bytes(stmt, c)));
+                row.insert(name,
+                           QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                             sqlite3_column_bytes(stmt, c)));
         }
         out.append(row);
     }

@@ -26,7 +26,7 @@ public:
     QList<QVariantMap> rows(const QString &sql, const QVariantList &params = {}) const;
     // Adds a partner row; missing fields stay NULL.
     void addPartner(const QVariantMap &fields) const;
-    void addPartners(int count) const;    // page http://127.0.0.1/p<i>.html, email p<i>@example.com
+    void addPartners(int count) const; // page http://127.0.0.1/p<i>.html, email p<i>@example.com
 
     void writeFile(const QString &name, const QByteArray &bytes) const;
     QByteArray readFile(const QString &name) const;
@@ -42,5 +42,4 @@ private:
 // Raw sqlite access, so that test assertions never go through the code under test.
 QList<QVariantMap> sqliteRows(const QString &databaseFile, const QString &sql,
                               const QVariantList &params = {});
-void sqliteExec(const QString &databaseFile, const QString &sql,
-                const QVariantList &params = {});
+void sqliteExec(const QString &databaseFile, const QString &sql, const QVariantList &params = {});

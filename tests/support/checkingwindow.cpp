@@ -1,7 +1,12 @@
 #include "checkingwindow.h"
 
-#include <QApplication>
+#include "settings/appsettings.h"
+#include "app/form2.h"
+#include "app/frmmain.h"
+#include "appfixture.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -14,11 +19,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include "app/form2.h"
-#include "app/frmmain.h"
-#include "appfixture.h"
-#include "settings/appsettings.h"
 
 ModalAnswerer::ModalAnswerer()
 {
@@ -76,14 +76,15 @@ CheckingWindow::CheckingWindow(const AppFixture &app)
     // What startup asked (the password store, say) is not what these tests look at.
     dialogs.clear();
     m_window->show();
-    QObject::connect(m_window.get(), &frmMain::statusTextChanged, m_window.get(), [this](const QString &text) {
-        statuses << text;
-        if (m_action && text == m_trigger) {
-            auto action = std::move(m_action);
-            m_action = nullptr;
-            QTimer::singleShot(0, m_window.get(), action);
-        }
-    });
+    QObject::connect(m_window.get(), &frmMain::statusTextChanged, m_window.get(),
+                     [this](const QString &text) {
+                         statuses << text;
+                         if (m_action && text == m_trigger) {
+                             auto action = std::move(m_action);
+                             m_action = nullptr;
+                             QTimer::singleShot(0, m_window.get(), action);
+                         }
+                     });
     QObject::connect(m_window->ProgressBar1, &QProgressBar::valueChanged, m_window.get(),
                      [this](int value) { progressValues << value; });
 }
@@ -108,9 +109,12 @@ bool CheckingWindow::waitForFetch(int ms)
 
 bool CheckingWindow::waitForRunEnd(int ms)
 {
-    return QTest::qWaitFor([this] {
-        return dialogs.messages().contains(QStringLiteral("You have reached the last entry in the database."));
-    }, ms);
+    return QTest::qWaitFor(
+        [this] {
+            return dialogs.messages().contains(
+                QStringLiteral("You have reached the last entry in the database."));
+        },
+        ms);
 }
 
 void CheckingWindow::settle(int ms)

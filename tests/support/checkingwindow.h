@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripteddialogs.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,8 +10,6 @@
 
 #include <functional>
 #include <memory>
-
-#include "scripteddialogs.h"
 
 class AppFixture;
 class frmMain;
@@ -74,8 +74,8 @@ public:
 
     ScriptedDialogs dialogs;
     ModalAnswerer modals;
-    QStringList statuses;       // every text the status line was given, in order
-    QList<int> progressValues;  // every change of the progress bar
+    QStringList statuses;      // every text the status line was given, in order
+    QList<int> progressValues; // every change of the progress bar
 
 private:
     std::unique_ptr<frmMain> m_window;

@@ -14,9 +14,9 @@ constexpr int startWaitMs = 10000;
 } // namespace
 
 LocalHttpServer::LocalHttpServer(const QString &certFile, const QString &keyFile)
-    : m_certFile(certFile), m_keyFile(keyFile)
-{
-}
+    : m_certFile(certFile)
+    , m_keyFile(keyFile)
+{ }
 
 LocalHttpServer::~LocalHttpServer()
 {
@@ -69,10 +69,11 @@ int LocalHttpServer::requestCount(const QString &path) const
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *out) {
-        static_cast<QByteArray *>(out)->append(data, qsizetype(size * count));
-        return size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *out) {
+            static_cast<QByteArray *>(out)->append(data, qsizetype(size * count));
+            return size * count;
+        });
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     bool ok = false;
@@ -92,7 +93,7 @@ bool LocalHttpServer::makeTestCertificate(const QString &dir, QString *certFile,
                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
                    QStringLiteral("-keyout"), *keyFile, QStringLiteral("-out"), *certFile});
     const bool made = openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit
-                      && openssl.exitCode() == 0;
+        && openssl.exitCode() == 0;
     if (!made)
         qWarning("openssl failed: %s", openssl.readAllStandardError().constData());
     return made;
@@ -110,8 +111,9 @@ int LocalHttpServer::refusedPort()
 
 QString LocalHttpServer::pageText()
 {
-    return QStringLiteral("<html><head><title>Partner</title></head><body>\r\n"
-                          "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n");
+    return QStringLiteral(
+        "<html><head><title>Partner</title></head><body>\r\n"
+        "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n");
 }
 
 // Letters, with CR LF closing every line of 100.

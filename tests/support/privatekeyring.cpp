@@ -1,10 +1,10 @@
 #include "privatekeyring.h"
 
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -13,8 +13,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <sys/prctl.h>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -54,15 +54,14 @@ const QString secrets = QStringLiteral("org.freedesktop.secrets");
 
 bool defaultCollectionReady()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        secrets, QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    QDBusMessage call = QDBusMessage::createMethodCall(secrets, QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("ReadAlias"));
     call << QStringLiteral("default");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
-    return qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path()
-           != QLatin1String("/");
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path() != QLatin1String("/");
 }
 
 }
@@ -121,8 +120,9 @@ QString PrivateKeyring::start()
     for (QProcess *process : {&m_bus, &m_keyring})
         process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_bus.setProcessEnvironment(scratchEnvironment());
-    m_bus.start(dbusDaemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address=1")});
+    m_bus.start(
+        dbusDaemon,
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!m_bus.waitForStarted(5000))
         return QStringLiteral("dbus-daemon did not start");
     QByteArray address;
@@ -138,8 +138,9 @@ QString PrivateKeyring::start()
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
     m_keyring.setProcessEnvironment(env);
     m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_keyring.start(keyringDaemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                    QStringLiteral("--components=secrets")});
+    m_keyring.start(
+        keyringDaemon,
+        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     if (!m_keyring.waitForStarted(5000))
         return QStringLiteral("gnome-keyring-daemon did not start");
     m_keyring.write(password.toUtf8());
@@ -165,13 +166,12 @@ QString PrivateKeyring::waitUntilReady()
 
 bool PrivateKeyring::lockDefaultCollection()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        secrets, QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
-    call << QVariant::fromValue(QList<QDBusObjectPath>{
-        QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type()
-           == QDBusMessage::ReplyMessage;
+    QDBusMessage call = QDBusMessage::createMethodCall(secrets, QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("Lock"));
+    call << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
 
 bool PrivateKeyring::unlockDefaultCollection()
@@ -180,9 +180,9 @@ bool PrivateKeyring::unlockDefaultCollection()
     // module; the secret travels in a plain-text session of this connection.
     qDBusRegisterMetaType<Secret>();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage open = QDBusMessage::createMethodCall(
-        secrets, QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"));
+    QDBusMessage open = QDBusMessage::createMethodCall(secrets, QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("OpenSession"));
     open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
     const QDBusMessage opened = bus.call(open, QDBus::Block, 5000);
     if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() < 2)
@@ -195,7 +195,8 @@ bool PrivateKeyring::unlockDefaultCollection()
         secrets, QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
         QStringLiteral("UnlockWithMasterPassword"));
-    unlock << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")))
+    unlock << QVariant::fromValue(
+        QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")))
            << QVariant::fromValue(secret);
     return bus.call(unlock, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
@@ -203,8 +204,8 @@ bool PrivateKeyring::unlockDefaultCollection()
 std::optional<QString> PrivateKeyring::lookup(const QString &service, const QString &key) const
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
-                                               service, QStringLiteral("user"), key});
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), key});
     if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput());
@@ -214,9 +215,8 @@ bool PrivateKeyring::store(const QString &service, const QString &key, const QSt
 {
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("store"), QStringLiteral("--label=Quillox test"),
-                QStringLiteral("server"), service, QStringLiteral("user"), key,
-                QStringLiteral("type"), QStringLiteral("plaintext")});
+               {QStringLiteral("store"), QStringLiteral("--label=Quillox test"), QStringLiteral("server"),
+                service, QStringLiteral("user"), key, QStringLiteral("type"), QStringLiteral("plaintext")});
     tool.write(secret.toUtf8());
     tool.closeWriteChannel();
     return tool.waitForFinished(10000) && tool.exitCode() == 0;

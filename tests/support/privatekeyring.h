@@ -18,7 +18,7 @@ public:
 
     // Waits, the first time, until the keyring answers (needs the QApplication).
     bool isRunning();
-    QString error() const { return m_error; }   // why it could not be started
+    QString error() const { return m_error; } // why it could not be started
 
     // Locks the default collection, as a screen lock or a timeout does, and unlocks it
     // with its password, as the user does at the desktop's prompt.

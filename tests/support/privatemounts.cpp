@@ -27,7 +27,8 @@ bool runOutside(const char *function)
         return false;
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0) {
         QTest::qSkip("no private mount namespace may be made here (needs root)", __FILE__, __LINE__);
         return true;
     }
@@ -40,20 +41,22 @@ bool runOutside(const char *function)
     env.insert(QString::fromLatin1(insideVariable), QStringLiteral("1"));
     inner.setProcessEnvironment(env);
     inner.setProcessChannelMode(QProcess::MergedChannels);
-    inner.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                            QStringLiteral("private"),
-                                            QCoreApplication::applicationFilePath(), test});
+    inner.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                 QCoreApplication::applicationFilePath(), test});
     const bool ended = inner.waitForFinished(300000);
     const QString output = QString::fromLocal8Bit(inner.readAll());
-    const bool ran = output.contains(QStringLiteral("PASS   : ")) || output.contains(QStringLiteral("SKIP   : "));
+    const bool ran
+        = output.contains(QStringLiteral("PASS   : ")) || output.contains(QStringLiteral("SKIP   : "));
     if (!ended || inner.exitStatus() != QProcess::NormalExit || inner.exitCode() != 0 || !ran) {
-        QTest::qFail(qPrintable(QStringLiteral("the run with private mounts failed:\n") + output),
-                     __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("the run with private mounts failed:\n") + output), __FILE__,
+                     __LINE__);
         return true;
     }
     if (!output.contains(QStringLiteral("::%1(").arg(QLatin1String(function)))
         || output.contains(QStringLiteral("SKIP   : ")))
-        QTest::qSkip(qPrintable(QStringLiteral("skipped with private mounts:\n") + output), __FILE__, __LINE__);
+        QTest::qSkip(qPrintable(QStringLiteral("skipped with private mounts:\n") + output), __FILE__,
+                     __LINE__);
     return true;
 }
 

@@ -28,8 +28,7 @@ QStringList ScriptedDialogs::messagesBesideTheStore() const
     return out;
 }
 
-QMessageBox::StandardButton ScriptedDialogs::message(QWidget *, QMessageBox::Icon icon,
-                                                     const QString &text,
+QMessageBox::StandardButton ScriptedDialogs::message(QWidget *, QMessageBox::Icon icon, const QString &text,
                                                      QMessageBox::StandardButtons buttons)
 {
     asked.append({QStringLiteral("message"), text, icon, buttons, {}});

@@ -9,8 +9,7 @@
 
 namespace {
 
-bool run(const QString &program, const QStringList &args, const QString &folder,
-         QByteArray *output = nullptr)
+bool run(const QString &program, const QStringList &args, const QString &folder, QByteArray *output = nullptr)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -45,8 +44,8 @@ QJsonObject parse(const QString &messageFile)
 {
     QByteArray json;
     if (!run(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-             {QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpcheck.py"), messageFile},
-             QDir::tempPath(), &json))
+             {QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpcheck.py"), messageFile}, QDir::tempPath(),
+             &json))
         return {};
     return QJsonDocument::fromJson(json).object();
 }
@@ -84,7 +83,8 @@ QByteArray uudecode(const QByteArray &text, bool *ok)
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("in.uu")), text);
     *ok = run(QStringLiteral("uudecode"),
-              {QStringLiteral("-o"), dir.filePath(QStringLiteral("out.bin")), dir.filePath(QStringLiteral("in.uu"))},
+              {QStringLiteral("-o"), dir.filePath(QStringLiteral("out.bin")),
+               dir.filePath(QStringLiteral("in.uu"))},
               dir.path());
     return *ok ? readFile(dir.filePath(QStringLiteral("out.bin"))) : QByteArray();
 }
@@ -93,8 +93,9 @@ QByteArray hexbin(const QByteArray &text, bool *ok)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("in.hqx")), text);
-    *ok = run(QStringLiteral("hexbin"), {QStringLiteral("-d"), QStringLiteral("-n"), QStringLiteral("out"),
-                                         dir.filePath(QStringLiteral("in.hqx"))},
+    *ok = run(QStringLiteral("hexbin"),
+              {QStringLiteral("-d"), QStringLiteral("-n"), QStringLiteral("out"),
+               dir.filePath(QStringLiteral("in.hqx"))},
               dir.path());
     const QStringList made = QDir(dir.path()).entryList({QStringLiteral("*.data")}, QDir::Files);
     *ok = *ok && made.size() == 1;

@@ -18,22 +18,22 @@ QByteArray readAll(const QString &path)
 
 }
 
-SmtpTestServer::SmtpTestServer() : SmtpTestServer(Options())
-{
-}
+SmtpTestServer::SmtpTestServer()
+    : SmtpTestServer(Options())
+{ }
 
 SmtpTestServer::SmtpTestServer(const Options &options)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
-    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"),
-                     QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out"))};
+    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"), QStringLiteral("--out"),
+                     m_dir.filePath(QStringLiteral("out"))};
     if (options.tls) {
         if (!makeCertificate()) {
             qWarning("openssl could not make the test certificate");
             return;
         }
-        args << QStringLiteral("--cert") << m_caFile
-             << QStringLiteral("--key") << m_dir.filePath(QStringLiteral("key.pem"));
+        args << QStringLiteral("--cert") << m_caFile << QStringLiteral("--key")
+             << m_dir.filePath(QStringLiteral("key.pem"));
     }
     if (!options.userName.isEmpty())
         args << QStringLiteral("--auth") << options.userName + QLatin1Char(':') + options.password;
@@ -46,8 +46,7 @@ SmtpTestServer::SmtpTestServer(const Options &options)
     if (!m_process.waitForStarted(10000))
         return;
     QDeadlineTimer deadline(20000);
-    while (!m_process.canReadLine() && !deadline.hasExpired()
-           && m_process.state() == QProcess::Running)
+    while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(200);
     m_port = quint16(m_process.readLine().trimmed().toUInt());
 }

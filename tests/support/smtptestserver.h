@@ -18,10 +18,10 @@ public:
     struct Options
     {
         bool tls = false;
-        QString userName;            // non-empty: AUTH is required with these
+        QString userName; // non-empty: AUTH is required with these
         QString password;
-        bool authOverPlain = false;  // offer AUTH before STARTTLS too
-        QString rejectPrefix;        // recipients starting with this are refused
+        bool authOverPlain = false; // offer AUTH before STARTTLS too
+        QString rejectPrefix;       // recipients starting with this are refused
     };
     struct Received
     {
@@ -29,8 +29,8 @@ public:
         QStringList recipients;
         bool tls = false;
         QString login;
-        QByteArray data;             // the message exactly as received
-        QString file;                // where the data is stored
+        QByteArray data; // the message exactly as received
+        QString file;    // where the data is stored
     };
 
     SmtpTestServer();
@@ -47,7 +47,7 @@ public:
     QList<Received> messages() const;
     // Waits (letting events run) until count messages arrived.
     bool waitForMessages(int count, int timeoutMs = 20000) const;
-    QStringList authAttempts() const;   // "PLAIN tls=1", ...
+    QStringList authAttempts() const; // "PLAIN tls=1", ...
 
 private:
     bool makeCertificate();

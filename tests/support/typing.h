@@ -7,8 +7,7 @@
 
 // Replaces the text of a box by typing, as a user does: the box counts as edited.
 // An empty text deletes what was there.
-template<typename Box>
-void typeInto(Box *box, const QString &text)
+template<typename Box> void typeInto(Box *box, const QString &text)
 {
     box->setFocus();
     box->selectAll();

@@ -1,0 +1,125 @@
+#include "ui/recordnavigator.h"
+
+#include "store/cursor.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace {
+
+constexpr int buttonWidth = 16;
+
+// A small triangle pointing left or right, with a bar at its tip for first and last.
+QIcon arrowIcon(bool right, bool bar)
+{
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    QPainterPath triangle;
+    const qreal tip = right ? (bar ? 7 : 8.5) : (bar ? 3 : 1.5);
+    const qreal base = right ? tip - 5 : tip + 5;
+    triangle.moveTo(tip, 5);
+    triangle.lineTo(base, 1);
+    triangle.lineTo(base, 9);
+    triangle.closeSubpath();
+    painter.drawPath(triangle);
+    if (bar)
+        painter.drawRect(right ? QRectF(7.5, 1, 1.5, 8) : QRectF(1, 1, 1.5, 8));
+    return QIcon(pixmap);
+}
+
+QToolButton *navigatorButton(QWidget *parent, Qt::ArrowType arrow, const QString &name, const QString &tip,
+                             bool bar)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(arrowIcon(arrow == Qt::RightArrow, bar));
+    button->setIconSize(QSize(10, 10));
+    button->setFixedWidth(buttonWidth);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}
+
+RecordNavigator::RecordNavigator(QWidget *parent)
+    : QWidget(parent)
+    , m_first(navigatorButton(this, Qt::LeftArrow, QStringLiteral("first"), tr("First record"), true))
+    , m_previous(
+          navigatorButton(this, Qt::LeftArrow, QStringLiteral("previous"), tr("Previous record"), false))
+    , m_next(navigatorButton(this, Qt::RightArrow, QStringLiteral("next"), tr("Next record"), false))
+    , m_last(navigatorButton(this, Qt::RightArrow, QStringLiteral("last"), tr("Last record"), true))
+    , m_caption(new QLabel(this))
+{
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setFrameShape(QFrame::StyledPanel);
+    m_caption->setAutoFillBackground(true);
+
+    connect(m_first, &QToolButton::clicked, this, &RecordNavigator::first);
+    connect(m_previous, &QToolButton::clicked, this, &RecordNavigator::previous);
+    connect(m_next, &QToolButton::clicked, this, &RecordNavigator::next);
+    connect(m_last, &QToolButton::clicked, this, &RecordNavigator::last);
+}
+
+// Two buttons at each end, the caption between them. Placed by hand rather than by a
+// layout: a layout would measure every caption anew, and a run changes it for every
+// partner.
+void RecordNavigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int h = height();
+    m_first->setGeometry(0, 0, buttonWidth, h);
+    m_previous->setGeometry(buttonWidth, 0, buttonWidth, h);
+    m_caption->setGeometry(2 * buttonWidth, 0, qMax(0, width() - 4 * buttonWidth), h);
+    m_next->setGeometry(width() - 2 * buttonWidth, 0, buttonWidth, h);
+    m_last->setGeometry(width() - buttonWidth, 0, buttonWidth, h);
+}
+
+void RecordNavigator::setCursor(Cursor *cursor)
+{
+    m_cursor = cursor;
+}
+
+void RecordNavigator::setCaption(const QString &caption)
+{
+    m_caption->setText(caption);
+}
+
+QString RecordNavigator::caption() const
+{
+    return m_caption->text();
+}
+
+void RecordNavigator::first()
+{
+    if (m_cursor && m_cursor->count() > 0)
+        m_cursor->moveFirst();
+}
+
+void RecordNavigator::previous()
+{
+    if (m_cursor && m_cursor->position() > 0)
+        m_cursor->movePrevious();
+}
+
+void RecordNavigator::next()
+{
+    if (m_cursor && m_cursor->hasCurrent() && m_cursor->position() + 1 < m_cursor->count())
+        m_cursor->moveNext();
+}
+
+void RecordNavigator::last()
+{
+    if (m_cursor && m_cursor->count() > 0)
+        m_cursor->moveLast();
+}

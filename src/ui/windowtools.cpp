@@ -1,0 +1,112 @@
+#include "ui/windowtools.h"
+
+#include "base/runstate.h"
+#include "store/cursor.h"
+#include "ui/formbuilder.h"
+#include "ui/recordnavigator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+void setCaptionColor(QGroupBox *frame, const QColor &color)
+{
+    const QPalette normal = frame->palette();
+    QPalette kept;
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        kept.setColor(role, normal.color(role));
+    for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setPalette(kept);
+    setTextColor(frame, color);
+}
+
+void setBusyPointer()
+{
+    if (!QGuiApplication::overrideCursor())
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void setNormalPointer()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool isBusyPointer()
+{
+    return QGuiApplication::overrideCursor() != nullptr;
+}
+
+namespace {
+
+// The box with the input focus; an editable drop-down list edits through its line box.
+template<typename Action> void onFocused(Action action)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        focus = combo->lineEdit();
+    if (auto *line = qobject_cast<QLineEdit *>(focus))
+        action(line);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        action(plain);
+    else if (auto *rich = qobject_cast<QTextEdit *>(focus))
+        action(rich);
+}
+
+}
+
+void cutFocused()
+{
+    onFocused([](auto *box) { box->cut(); });
+}
+
+void copyFocused()
+{
+    onFocused([](auto *box) { box->copy(); });
+}
+
+void pasteFocused()
+{
+    onFocused([](auto *box) { box->paste(); });
+}
+
+bool bindAndRead(Cursor *cursor, const QString &query)
+{
+    cursor->setDatabase(runState().databasePath);
+    cursor->setQuery(query);
+    return cursor->reread();
+}
+
+void addClipboardActions(QMenu *menu, const QString &copyCaption)
+{
+    menu->addAction(QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), menu, &cutFocused)
+        ->setObjectName(QStringLiteral("mnuCut"));
+    menu->addAction(copyCaption, QKeySequence(Qt::CTRL | Qt::Key_C), menu, &copyFocused)
+        ->setObjectName(QStringLiteral("mnuCopy"));
+    menu->addAction(QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), menu, &pasteFocused)
+        ->setObjectName(QStringLiteral("mnuPaste"));
+}
+
+RecordNavigator *editorNavigator(QWidget *parent, Cursor *cursor)
+{
+    auto *navigator = new RecordNavigator(parent);
+    navigator->setObjectName(QStringLiteral("datPrimaryRS_bar"));
+    navigator->setCursor(cursor);
+    navigator->setCaption(QStringLiteral(" "));
+    return navigator;
+}
+
+void bringForward(QWidget *window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
