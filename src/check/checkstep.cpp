@@ -44,12 +44,12 @@ void CheckStep::showWords(std::function<void(const QStringList &words)> wordsSho
     m_wordsShown = std::move(wordsShown);
 }
 
-void CheckStep::recordHistory(const char *outcome)
+void CheckStep::recordHistory(const char *outcome, const QDateTime &when)
 {
     if (m_diagnostics)
         m_result.historyRow
             = m_diagnostics->record({m_databasePath, m_result.input.partnerRow, m_result.input.pageAddress,
-                                     outcome, m_result.input.fetch, now()});
+                                     outcome, m_result.input.fetch, when});
 }
 
 bool CheckStep::recordFound()
@@ -58,11 +58,13 @@ bool CheckStep::recordFound()
     std::optional<LinkDatabase::Transaction> transaction;
     if (m_diagnostics)
         transaction.emplace(m_databasePath);
+    // The mark's time is the history's too.
+    const QDateTime when = now();
     QString error;
     m_result.marked
-        = m_marker && m_marker(m_result.input.partnerRow, QStringLiteral("CC"), checkedStamp(now()), &error);
+        = m_marker && m_marker(m_result.input.partnerRow, QStringLiteral("CC"), checkedStamp(when), &error);
     m_result.markError = m_result.marked ? QString() : error;
-    recordHistory(CheckHistory::found);
+    recordHistory(CheckHistory::found, when);
     return m_result.marked;
 }
 
@@ -90,8 +92,9 @@ void CheckStep::mailEnded(bool delivered)
 
 const CheckResult &CheckStep::finish(const std::function<void(const QString &)> &setStatus)
 {
-    if (!m_result.found)
-        recordHistory(CheckHistory::missing);
+    // The clock is read only for a history to keep: every reading moves the test clock.
+    if (!m_result.found && m_diagnostics)
+        recordHistory(CheckHistory::missing, now());
     if (m_result.found && m_diagnostics) {
         LinkFacts facts;
         facts.pageText = m_result.input.page;

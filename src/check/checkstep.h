@@ -106,7 +106,7 @@ public:
 private:
     RunState &m_run;
     const AppSettings &m_settings;
-    void recordHistory(const char *outcome);
+    void recordHistory(const char *outcome, const QDateTime &when);
 
     PartnerMarker m_marker;
     CheckResult m_result;

@@ -1,8 +1,6 @@
 #include "base/csv.h"
+#include "csvreader.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,26 +8,6 @@
 class TestCsv : public QObject
 {
     Q_OBJECT
-
-    static QList<QStringList> readBack(const QString &path)
-    {
-        QProcess python;
-        python.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import csv, json, sys\n"
-                                     "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                                     "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
-                      path});
-        python.waitForFinished();
-        QList<QStringList> rows;
-        for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-            QStringList fields;
-            for (const QJsonValue &field : row.toArray())
-                fields << field.toString();
-            rows << fields;
-        }
-        return rows;
-    }
 
 private slots:
     void guard_data()
@@ -78,7 +56,7 @@ private slots:
         QList<QStringList> expected = {header};
         expected << rows;
         expected[3][0] = QStringLiteral("'=1+1");
-        QCOMPARE(readBack(path), expected);
+        QCOMPARE(readCsvWithPython(path), expected);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

@@ -8,15 +8,13 @@
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
+#include "csvreader.h"
 #include "localhttpserver.h"
 #include "privatemounts.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -55,26 +53,6 @@ CheckRecord checkOf(qint64 partner, const QString &stamp, const QString &flags)
     r.httpStatus = 200;
     r.flags = flags;
     return r;
-}
-
-QList<QStringList> readCsv(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
-                  path});
-    python.waitForFinished();
-    QList<QStringList> rows;
-    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList fields;
-        for (const QJsonValue &field : row.toArray())
-            fields << field.toString();
-        rows << fields;
-    }
-    return rows;
 }
 
 }
@@ -250,7 +228,7 @@ private slots:
         const QString file = app.path(QStringLiteral("export.csv"));
         w.dialogs.fileNames.enqueue(file);
         history->cmdExport->click();
-        const QList<QStringList> rows = readCsv(file);
+        const QList<QStringList> rows = readCsvWithPython(file);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0],
                  (QStringList{"Date", "Page", "Outcome", "Status", "Final address", "Words", "Redirects",
