@@ -17,9 +17,10 @@ constexpr int maxThreads = 2;
 
 std::optional<bool> robotsVerdict(const LinkFacts &facts)
 {
-    QUrl page(facts.fetch.finalUrl);
+    // Only a page that was fetched: one checked as typed or pasted has no site asked.
+    const QUrl page(facts.fetch.finalUrl);
     if (!page.isValid() || page.host().isEmpty())
-        page = QUrl::fromUserInput(facts.pageAddress);
+        return std::nullopt;
     const std::optional<RobotsRules> rules = RobotsCache::shared().rulesFor(page);
     if (!rules)
         return std::nullopt;

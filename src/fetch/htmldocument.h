@@ -88,6 +88,6 @@ private:
     std::vector<Span> m_comments;
 };
 
-// Whether a space-separated token list (rel, robots content split on commas is not
-// this) holds token, letter case ignored.
+// Whether a list of tokens separated by white space (a rel value) holds token, letter
+// case ignored.
 bool hasToken(const QByteArray &list, const QByteArray &token);
