@@ -1,6 +1,8 @@
 #include "log/logfile.h"
 
 #include "ui/dialogseam.h"
+#include "ui/twips.h"
+#include "ui/windowtools.h"
 #include "log/checklog.h"
 #include "log/logtext.h"
 
@@ -11,14 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int twipsPerPixel = 15;
-constexpr int pixels(int twips)
-{
-    return twips / twipsPerPixel;
-}
-}
 
 QPointer<logfile> logfile::s_open;
 
@@ -43,7 +37,7 @@ logfile::logfile(QWidget *parent)
     setCentralWidget(central);
     buildMenu();
 
-    resize(pixels(5370), pixels(6555) + menuBar()->sizeHint().height());
+    resize(twips(5370), twips(6555) + menuBar()->sizeHint().height());
     loadLog();
 }
 
@@ -63,10 +57,7 @@ logfile *logfile::showLog(QWidget *parent)
 {
     if (!s_open)
         s_open = new logfile(parent);
-    s_open->setWindowState(s_open->windowState() & ~Qt::WindowMinimized);
-    s_open->show();
-    s_open->raise();
-    s_open->activateWindow();
+    bringForward(s_open);
     return s_open;
 }
 

@@ -1,5 +1,6 @@
 #include "store/addedtables.h"
 
+#include <QList>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,10 +18,20 @@ void createAddedTables(QSqlDatabase &db)
                 present.insert(names.value(0).toString());
         }
     }
+    QList<const AddedTables::Statement *> missing;
     for (const AddedTables::Statement &statement : AddedTables::statements) {
-        if (present.contains(QString::fromLatin1(statement.name)))
-            continue;
-        QSqlQuery create(db);
-        create.exec(QString::fromLatin1(statement.sql));
+        if (!present.contains(QString::fromLatin1(statement.name)))
+            missing.append(&statement);
     }
+    if (missing.isEmpty())
+        return;
+    // Created together; one that fails (a trigger on a file without links) leaves out
+    // only itself.
+    const bool inTransaction = db.transaction();
+    for (const AddedTables::Statement *statement : missing) {
+        QSqlQuery create(db);
+        create.exec(QString::fromLatin1(statement->sql));
+    }
+    if (inTransaction)
+        db.commit();
 }

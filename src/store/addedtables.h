@@ -32,6 +32,20 @@ inline constexpr Statement statements[] = {
     {"checks_go_with_partner",
      "CREATE TRIGGER IF NOT EXISTS checks_go_with_partner AFTER DELETE ON links\n"
      "BEGIN DELETE FROM checks WHERE partner = old.rowid; END"},
+    // The replies and bounced notifications the mail reader tied to a partner.
+    {"mail_events",
+     "CREATE TABLE IF NOT EXISTS mail_events (\n"
+     "  partner     INTEGER NOT NULL,\n"
+     "  email       TEXT NOT NULL,\n"
+     "  received_at TEXT NOT NULL,\n"
+     "  kind        TEXT NOT NULL,\n"
+     "  file        TEXT NOT NULL\n"
+     ")"},
+    {"mail_events_once",
+     "CREATE UNIQUE INDEX IF NOT EXISTS mail_events_once ON mail_events (partner, kind, file)"},
+    {"mail_events_of_deleted_partner",
+     "CREATE TRIGGER IF NOT EXISTS mail_events_of_deleted_partner AFTER DELETE ON links\n"
+     "  BEGIN DELETE FROM mail_events WHERE partner = old.rowid; END"},
 };
 
 }

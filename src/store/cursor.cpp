@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -112,9 +111,7 @@ bool Cursor::reread()
                 } else {
                     while (q.next())
                         m_rows.append(q.value(0).toLongLong());
-                    const QSqlRecord columns = db.record(m_table);
-                    for (int i = 0; i < columns.count(); ++i)
-                        m_columns << columns.fieldName(i);
+                    m_columns = LinkDatabase::columns(m_database, m_table);
                 }
             }
         }
@@ -136,35 +133,35 @@ bool Cursor::setIndex(int index)
 bool Cursor::moveFirst()
 {
     if (m_rows.isEmpty())
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     return setIndex(0);
 }
 
 bool Cursor::moveLast()
 {
     if (m_rows.isEmpty())
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     return setIndex(int(m_rows.size()) - 1);
 }
 
 bool Cursor::moveNext()
 {
     if (atEnd())
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     return setIndex(m_index + 1);
 }
 
 bool Cursor::movePrevious()
 {
     if (atStart())
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     return setIndex(m_index - 1);
 }
 
 bool Cursor::moveTo(int index)
 {
     if (index < 0 || index >= m_rows.size())
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     return setIndex(index);
 }
 
@@ -284,7 +281,7 @@ int Cursor::columnIndex(const QString &name) const
 bool Cursor::edit()
 {
     if (!hasCurrent())
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     m_mode = Mode::Edit;
     m_buffer.clear();
     return true;
@@ -363,7 +360,7 @@ void Cursor::cancelUpdate()
 bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
 {
     if (rowId < 0)
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     if (fields.isEmpty())
         return true;
     QStringList sets;
@@ -395,7 +392,7 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
 bool Cursor::remove()
 {
     if (!hasCurrent())
-        return fail(QStringLiteral("No current record."));
+        return fail(noCurrentRecord);
     cancelUpdate();
     QSqlQuery q(LinkDatabase::connection(m_database));
     q.prepare(QStringLiteral("delete from %1 where rowid = ?").arg(quotedName(m_table)));

@@ -1,6 +1,7 @@
 #include "store/linkdatabase.h"
 
 #include "store/addedtables.h"
+#include "store/mailevents.h"
 #include "store/pattern.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 
 #include <cstdlib>
@@ -121,6 +123,8 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
+        // Tables of later versions that a file made before them lacks; a file that
+        // cannot take them (locked, say) works on without them.
         createAddedTables(db);
     }
     registerPatternFunction(db);
@@ -162,6 +166,18 @@ QSqlDatabase connection(const QString &path)
     }
     errors().insert(name, why);
     return db;
+}
+
+QStringList columns(const QString &path, const QString &table)
+{
+    const QSqlDatabase db = connection(path);
+    if (!db.isOpen())
+        return {};
+    const QSqlRecord record = db.record(table);
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
 }
 
 QString openError(const QString &path)

@@ -9,6 +9,7 @@
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QFile>
@@ -20,7 +21,7 @@
 
 // The main window over a real links.mdb: startup, the record caption, moves and the
 // write-back of the code box.
-class TestMainStartup : public QObject
+class TestMainStartup : public WindowTest
 {
     Q_OBJECT
 
@@ -40,11 +41,6 @@ class TestMainStartup : public QObject
     }
 
 private slots:
-    void init()
-    {
-        frmMain::endProcess = [] {};
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     void captionAtStartup_data()
     {

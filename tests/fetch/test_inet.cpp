@@ -36,8 +36,8 @@ struct StateLog
         QObject::connect(&inet, &Inet::StateChanged, &inet, [this](int state) {
             states << state;
             if (state == Inet::Error) {
-                code = this->inet.ResponseCode();
-                info = this->inet.ResponseInfo();
+                code = this->inet.responseCode();
+                info = this->inet.responseInfo();
             } else if (state == Inet::ResponseCompleted) {
                 for (QString chunk = this->inet.GetChunk(8192); !chunk.isEmpty();
                      chunk = this->inet.GetChunk(8192))
@@ -104,7 +104,7 @@ private slots:
         for (const QString &chunk : log.chunks)
             QVERIFY(chunk.size() <= 8192);
         QCOMPARE(log.chunks.join(QString()), text);
-        QCOMPARE(inet.ResponseCode(), 200);
+        QCOMPARE(inet.responseCode(), 200);
         QCOMPARE(inet.GetChunk(8192), QString());
     }
 
@@ -431,7 +431,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
         QCOMPARE(log.chunks.join(QString()), pageText);
-        QCOMPARE(inet.ResponseCode(), 200);
+        QCOMPARE(inet.responseCode(), 200);
         QCOMPARE(m_server.requestCount(path), 1);
     }
 
@@ -503,8 +503,8 @@ private slots:
         QCOMPARE(*page, pageText);
         const std::optional<QString> missing = inet.OpenURL(m_server.url("/status/404"));
         QVERIFY(!missing.has_value());
-        QCOMPARE(inet.ResponseCode(), 404);
-        QCOMPARE(inet.ResponseInfo(), QStringLiteral("Not Found"));
+        QCOMPARE(inet.responseCode(), 404);
+        QCOMPARE(inet.responseInfo(), QStringLiteral("Not Found"));
         QTest::qWait(100);
         QVERIFY(log.states.isEmpty()); // a synchronous download raises no states
     }
@@ -562,7 +562,7 @@ private slots:
         clock.start();
         QVERIFY(!inet.OpenURL(m_server.url("/hang")).has_value());
         QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(inet.ResponseInfo(), QStringLiteral("Request cancelled"));
+        QCOMPARE(inet.responseInfo(), QStringLiteral("Request cancelled"));
     }
 
 private:
