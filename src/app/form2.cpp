@@ -2,6 +2,7 @@
 
 #include "ui/formbuilder.h"
 #include "ui/windowtools.h"
+#include "diagnostics/linkwords.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -95,6 +96,15 @@ void Form2::tickRow(int index)
 {
     if (QListWidgetItem *row = List1->item(index))
         row->setCheckState(Qt::Checked);
+}
+
+void Form2::setRowWords(int index, const QStringList &words)
+{
+    QListWidgetItem *row = List1->item(index);
+    if (!row || words.isEmpty())
+        return;
+    row->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    row->setToolTip(LinkWords::sentences(words).join(QLatin1Char('\n')));
 }
 
 // The close button and the close box both discard the rows: the next row starts a new

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QListWidget;
@@ -26,6 +27,9 @@ public:
     int addRow(const QString &text);
     // Ticks a row; ticks are never removed while the row exists.
     void tickRow(int index);
+    // Marks a row whose link may not count: a warning sign, and the reasons in its
+    // tool tip, one a line. No words, no mark.
+    void setRowWords(int index, const QStringList &words);
 
     QLabel *Label1 = nullptr; // "Result:"
     QLabel *Label2 = nullptr; // "Link:"

@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "fetch/inet.h"
+#include "store/cursor.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/formbuilder.h"
@@ -8,6 +9,8 @@
 #include "ui/recordnavigator.h"
 #include "ui/twips.h"
 #include "ui/updatethrottle.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "diagnostics/checkhistorywindow.h"
 #include "app/form2.h"
 
 #include <QAction>
@@ -136,6 +139,8 @@ const frmMain::MenuSpec frmMain::menus[] = {
     {M::Menu, "mnuReports", nullptr, "&Reports"},
     {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr, &F::mnuViewReport,
      &F::mnuViewReportClicked},
+    {M::Entry, "mnuCheckHistory", "mnuReports", "Check &history", nullptr, &F::mnuCheckHistory,
+     &F::mnuCheckHistoryClicked},
     {M::Separator, nullptr, "mnuReports", nullptr},
     {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr, &F::mnuViewLog, &F::mnuViewLogClicked},
     {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr, &F::mnuDeleteLog,
@@ -200,6 +205,7 @@ void frmMain::buildWindow()
     Timer1->setInterval(1000);
     Inet1 = new Inet(this);
     Inet1->setObjectName(QStringLiteral("Inet1"));
+    m_diagnostics = new CheckDiagnostics(this);
 }
 
 void frmMain::buildMenus()
@@ -419,4 +425,9 @@ void frmMain::formDoubleClicked()
 void frmMain::mnuViewReportClicked()
 {
     Form2::showReport(this);
+}
+
+void frmMain::mnuCheckHistoryClicked()
+{
+    CheckHistoryWindow::showFor(this, partners->database(), partners->currentRowId(), text3->text());
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class CheckStep;
+class CheckDiagnostics;
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
@@ -159,6 +160,7 @@ public:
     QAction *mnuCustomize = nullptr;
     QAction *mnuReadMail = nullptr;
     QAction *mnuViewReport = nullptr;
+    QAction *mnuCheckHistory = nullptr;
     QAction *mnuViewLog = nullptr;
     QAction *mnuDeleteLog = nullptr;
     QAction *mnuCreateLog = nullptr;
@@ -235,9 +237,15 @@ private:
     void codeFound(CheckStep &step);
     void codeMissing(CheckStep &step);
     void sendAutomatically(CheckStep &step);
-    void addReportRow(bool ticked);
-    void addReportRow(const QString &page, bool ticked);
+    int addReportRow(bool ticked);
+    int addReportRow(const QString &page, bool ticked);
     void writeLogEntry();
+
+    // What a check adds to its verdict (frmmain_diagnostics): the check history and the
+    // link analysis, whose words mark the report row.
+    void keepHistory(CheckStep &step);
+    void markReportRowWith(CheckStep &step, int row);
+    void recordUnreachableCheck(bool marked);
 
     // Runs over several partners.
     void applyRunSelection();
@@ -259,6 +267,7 @@ private:
     void mnuCustomizeClicked();
     void mnuReadMailClicked();
     void mnuViewReportClicked();
+    void mnuCheckHistoryClicked();
     void mnuViewLogClicked();
     void mnuDeleteLogClicked();
     void mnuCreateLogClicked();
@@ -286,4 +295,5 @@ private:
     QString m_statusText;
     UpdateThrottle *m_statusDisplay = nullptr;
     bool m_showingStatus = false;
+    CheckDiagnostics *m_diagnostics = nullptr;
 };

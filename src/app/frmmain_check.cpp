@@ -6,6 +6,7 @@
 #include "app/frmmain.h"
 
 #include "base/runstate.h"
+#include "fetch/inet.h"
 #include "store/cursor.h"
 #include "store/partnermark.h"
 #include "ui/dialogseam.h"
@@ -45,9 +46,10 @@ void frmMain::codeCheck()
         return;
     setStatusText(QStringLiteral("Checking page for existing code"));
     // The page as received, unless the user edited the box since; the code likewise.
-    CheckStep step(
-        {text1->exactText(), Text2->exactText(), text3->text(), text4->text(), partners->currentRowId()},
-        runState(), appSettings(), cursorMarker(*partners));
+    CheckStep step({text1->exactText(), Text2->exactText(), text3->text(), text4->text(),
+                    partners->currentRowId(), Inet1->lastDetails()},
+                   runState(), appSettings(), cursorMarker(*partners));
+    keepHistory(step);
     if (step.found())
         codeFound(step);
     else
@@ -61,7 +63,7 @@ void frmMain::codeFound(CheckStep &step)
     text1->selectExact(int(result.position), int(result.length));
     setStatusText(QStringLiteral("Found code..."));
     setStatusText(step.recordFound() ? QStringLiteral("Database updated....") : result.markError);
-    addReportRow(result.input.pageAddress, true);
+    markReportRowWith(step, addReportRow(result.input.pageAddress, true));
     step.finish([this](const QString &text) { setStatusText(text); });
 }
 
@@ -119,10 +121,11 @@ void frmMain::sendAutomatically(CheckStep &step)
     letEventsRun();
 }
 
-void frmMain::addReportRow(const QString &page, bool ticked)
+int frmMain::addReportRow(const QString &page, bool ticked)
 {
     Form2 *report = Form2::instance(this);
     const int row = report->addRow(page);
     if (ticked)
         report->tickRow(row);
+    return row;
 }

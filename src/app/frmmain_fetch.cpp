@@ -280,8 +280,10 @@ void frmMain::recordUnreachable()
     Timer1->stop();
     if (run.loggingEnabled == 1) {
         setStatusText(QStringLiteral("URL not found!"));
-        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
+        recordUnreachableCheck(true);
         addReportRow(false);
+    } else {
+        recordUnreachableCheck(false);
     }
 }
 
@@ -375,7 +377,7 @@ void frmMain::writeLogEntry()
         clearPendingLogEvents(run);
 }
 
-void frmMain::addReportRow(bool ticked)
+int frmMain::addReportRow(bool ticked)
 {
-    addReportRow(text3->text(), ticked);
+    return addReportRow(text3->text(), ticked);
 }

@@ -8,11 +8,13 @@
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
 #include "ui/dialogseam.h"
+#include "diagnostics/checkdiagnostics.h"
 #include "app/frmstop.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -154,6 +156,11 @@ void frmMain::scheduleAdvance(FetchOutcome outcome)
 void frmMain::advanceRun(FetchOutcome outcome)
 {
     if (isSingleFetch())
+        return;
+    // Pages whose analysis is behind are not let pile up.
+    const QPointer<frmMain> alive(this);
+    m_diagnostics->waitForRoom();
+    if (!alive || isSingleFetch())
         return;
     if (partners->atEnd() || partners->position() + 1 == partners->count()) {
         endRun(outcome);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
+
 #include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QObject>
@@ -95,6 +97,10 @@ public:
     int responseCode() const;
     QString responseInfo() const;
 
+    // The final address, redirects, status, header fields, size and time of the
+    // request last ended with state 11 or 12; empty until then, and after Cancel().
+    const FetchDetails &lastDetails() const { return m_details; }
+
     // For tests only: a CA bundle for HTTPS and CURLOPT_RESOLVE entries
     // ("host:port:address"), so no test needs the machine's trust store or resolver.
     void setCaFileForTests(const QString &caFile);
@@ -112,6 +118,7 @@ private:
         int code = 0;
         QString info;
         QString text;
+        FetchDetails details;
     };
 
     quint64 startRequest(const QString &url, bool reportStates);
@@ -154,6 +161,7 @@ private:
     qsizetype m_chunkPos = 0;
     int m_responseCode = 0;
     QString m_responseInfo;
+    FetchDetails m_details;
 
     std::vector<Ahead> m_aheads;    // in the order they were started
     SyncWait *m_syncWait = nullptr; // the OpenURL() download in progress

@@ -89,7 +89,8 @@ struct InetWorker::Transfer
     bool tooLarge = false;
     bool timedOut = false;
     QByteArray body;
-    QByteArray reason; // of the last status line
+    QByteArray reason;             // of the last status line
+    FetchDetails::Headers headers; // of the last response, redirects' dropped
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -324,8 +325,32 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
         outcome.code = int(status);
         outcome.text = decodePageText(transfer->body, QByteArray(contentType));
     }
+    outcome.details = detailsOf(transfer);
     drop(transfer->id);
     m_doneSink(outcome);
+}
+
+FetchDetails InetWorker::detailsOf(Transfer *transfer)
+{
+    FetchDetails details;
+    CURL *e = transfer->easy;
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    details.httpStatus = int(status);
+    const char *effective = nullptr;
+    curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
+    details.finalUrl = QString::fromUtf8(effective ? effective : "");
+    long redirects = 0;
+    curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
+    details.redirects = int(redirects);
+    curl_off_t bytes = 0;
+    curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    details.bytes = qint64(bytes);
+    curl_off_t micros = 0;
+    curl_easy_getinfo(e, CURLINFO_TOTAL_TIME_T, &micros);
+    details.milliseconds = qint64(micros / 1000);
+    details.headers = transfer->headers;
+    return details;
 }
 
 void InetWorker::drop(quint64 id)
@@ -389,10 +414,13 @@ size_t InetWorker::onHeader(char *data, size_t size, size_t count, void *clientp
     const QByteArray line = QByteArray(data, qsizetype(total)).trimmed();
     if (line.startsWith("HTTP/")) {
         t->worker->report(t, 7);
+        t->headers.clear();
         // "HTTP/1.1 404 Not Found": the reason is what follows the status.
         const QList<QByteArray> parts = line.split(' ');
         t->reason
             = parts.size() > 2 ? line.mid(parts[0].size() + parts[1].size() + 2).trimmed() : QByteArray();
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        t->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     return total;
 }

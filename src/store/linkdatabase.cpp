@@ -1,5 +1,6 @@
 #include "store/linkdatabase.h"
 
+#include "store/addedtables.h"
 #include "store/mailevents.h"
 #include "store/pattern.h"
 
@@ -122,9 +123,9 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
-        // A file made before the mail reader gets its table; a file that cannot take
-        // it (locked, say) works on without the reader's marks.
-        MailEvents::addTable(db);
+        // Tables of later versions that a file made before them lacks; a file that
+        // cannot take them (locked, say) works on without them.
+        createAddedTables(db);
     }
     registerPatternFunction(db);
     return {};
@@ -228,6 +229,37 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
 quint64 generation()
 {
     return generationCounter();
+}
+
+namespace {
+
+// One of the kept statements "begin", "commit", "rollback"; true when it ran.
+bool runKept(const QString &path, const QString &sql)
+{
+    sqlite3_stmt *statement = preparedRead(path, sql);
+    if (!statement)
+        return false;
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return done;
+}
+
+}
+
+// Kept statements: a run begins and commits one transaction per partner.
+Transaction::Transaction(const QString &path)
+    : m_path(path)
+{
+    // Inside a transaction already (the mark's), the writes join it.
+    const QSqlDatabase db = connection(path);
+    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
+    m_open = handle && sqlite3_get_autocommit(handle) && runKept(path, QStringLiteral("begin"));
+}
+
+Transaction::~Transaction()
+{
+    if (m_open && !runKept(m_path, QStringLiteral("commit")))
+        runKept(m_path, QStringLiteral("rollback"));
 }
 
 }
