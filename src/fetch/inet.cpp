@@ -1,6 +1,7 @@
 #include "fetch/inet.h"
 
 #include "fetch/inetworker.h"
+#include "fetch/pageaddress.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -137,7 +138,7 @@ quint64 Inet::startRequest(const QString &url, bool reportStates)
 {
     InetWorker::Request request;
     request.id = ++m_lastId;
-    request.url = url.trimmed().toUtf8();
+    request.url = transferAddress(url);
     request.timeoutSeconds = qMax(0, m_requestTimeout);
     request.reportStates = reportStates;
     request.caFile = m_caFile.toLocal8Bit();

@@ -176,6 +176,9 @@ private slots:
         const QString refused
             = QStringLiteral("http://127.0.0.1:%1/page").arg(LocalHttpServer::refusedPort());
         QTest::newRow("404") << m_server.url("/status/404") << "404 ; Not Found";
+        // Sent encoded; listed and logged as typed.
+        QTest::newRow("404 of an address with a blank")
+            << m_server.url("/status/404?note=a b") << "404 ; Not Found";
         QTest::newRow("503") << m_server.url("/status/503") << "503 ; Service Unavailable";
         QTest::newRow("refused port") << refused << "7 ; ";
         QTest::newRow("no answer") << m_server.url("/hang") << "28 ; Request timed out after 2 seconds";
@@ -205,6 +208,7 @@ private slots:
         QCOMPARE(w.reportRows(), QStringList{url});
         QCOMPARE(w.reportTicks(), QList<bool>{false});
         const QByteArray log = app.readFile("quillox.log");
+        QVERIFY(log.startsWith(url.toUtf8() + "\r\n"));
         QVERIFY(log.contains("STATUS: Quillox time out. Host not responded or Link not found.\r\n"));
         QVERIFY(log.contains("STATUS: No Mail sent!"));
         QCOMPARE(w->text1->exactText(), QString());

@@ -1,4 +1,5 @@
 #include "fetch/inet.h"
+#include "fetch/pageaddress.h"
 #include "localhttpserver.h"
 
 #include <QDir>
@@ -106,6 +107,42 @@ private slots:
         QCOMPARE(log.chunks.join(QString()), text);
         QCOMPARE(inet.ResponseCode(), 200);
         QCOMPARE(inet.GetChunk(8192), QString());
+    }
+
+    // What the server is asked for: the typed address read as QUrl reads it tolerantly;
+    // the component keeps the typed text.
+    void sendsTheTolerantAddress_data()
+    {
+        QTest::addColumn<QString>("typed"); // after the server's address
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("blank") << "/echo/ok page.html"
+                               << "/echo/ok%20page.html";
+        QTest::newRow("blank in the query") << "/echo/find?q=a b"
+                                            << "/echo/find?q=a%20b";
+        QTest::newRow("lone percent") << "/echo/100% sure.html"
+                                      << "/echo/100%25%20sure.html";
+        QTest::newRow("letters beyond ASCII") << "/echo/m\u00fcller/\u00e4?q=\u00e9"
+                                              << "/echo/m%C3%BCller/%C3%A4?q=%C3%A9";
+        QTest::newRow("characters no address holds") << "/echo/a|b{c}\"d\""
+                                                     << "/echo/a%7Cb%7Bc%7D%22d%22";
+        QTest::newRow("already encoded") << "/echo/a%20b/%C3%A4%2Fc?q=%3D%26"
+                                         << "/echo/a%20b/%C3%A4%2Fc?q=%3D%26";
+    }
+    void sendsTheTolerantAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        const QString address = QStringLiteral("  ") + m_server.url(typed) + QStringLiteral(" ");
+        Inet inet;
+        StateLog log(inet);
+        inet.setRequestTimeout(10);
+        inet.Execute(address, fetchOperationText(address));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states.last(), int(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), sent);
+        QCOMPARE(inet.URL(), address);
+        // The page asked for while nothing runs goes out in the same form.
+        QCOMPARE(inet.OpenURL(address).value_or(QStringLiteral("failed")), sent);
     }
 
     void failsWithReason_data()

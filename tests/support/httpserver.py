@@ -16,6 +16,7 @@ speaks HTTPS. Scenarios by path:
   /cutoff               promises 10000 bytes, sends 100 and closes
   /huge?gzip=1          17 MiB of text, optionally gzip-encoded
   /headers              the request's header lines as the body
+  /echo/...             the request's target (path and query, as sent) as the body
   /peer                 the client's port, to show that a connection was reused
   /count?path=P         how many requests for P (path and query) came so far
   /files/NAME           the file NAME of the --root folder, with the Content-Type held
@@ -155,6 +156,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         for _ in range(size // len(block)):
             self.wfile.write(block)
+
+    def serve_echo(self, args, query):
+        self.send_body(200, self.path.encode("latin-1"), "text/plain")
 
     def serve_headers(self, args, query):
         self.send_body(200, str(self.headers).encode("latin-1"), "text/plain")
