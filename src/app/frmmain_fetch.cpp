@@ -28,8 +28,9 @@
 namespace {
 
 constexpr int chunkSize = 8192;
-// A connection timeout of 0 would time out at once; it stands for "wait long".
-constexpr qint16 replacementTimeout = 1000;
+// A connection timeout of 0 would time out at once, and a negative one (the settings
+// file may hold one) never: both stand for "wait long".
+constexpr qint16 replacementTimeout = Inet::unsetRequestTimeout;
 
 }
 
@@ -112,7 +113,7 @@ void frmMain::fetchPage(bool startedByUser)
     if (Option6->isChecked())
         run.mailDeclined = 1;
     run.loggingEnabled = Check3->isChecked() ? 1 : 0;
-    if (settings.connectionTimeout == 0)
+    if (settings.connectionTimeout <= 0)
         settings.connectionTimeout = replacementTimeout;
 
     run.stopRequest = 0;

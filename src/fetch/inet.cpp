@@ -139,7 +139,7 @@ quint64 Inet::startRequest(const QString &url, bool reportStates)
     InetWorker::Request request;
     request.id = ++m_lastId;
     request.url = transferAddress(url);
-    request.timeoutSeconds = qMax(0, m_requestTimeout);
+    request.timeoutSeconds = m_requestTimeout > 0 ? m_requestTimeout : m_unsetTimeout;
     request.reportStates = reportStates;
     request.caFile = m_caFile.toLocal8Bit();
     request.resolve = m_resolve;

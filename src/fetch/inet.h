@@ -44,7 +44,8 @@ public:
     explicit Inet(QObject *parent = nullptr);
     ~Inet() override;
 
-    // Seconds a request may run once connected before it fails (state 11); 0 = no limit.
+    // Seconds a request may run once connected before it fails (state 11). 0 or less
+    // stands for unsetRequestTimeout: no request waits without end.
     void setRequestTimeout(int seconds);
     int RequestTimeout() const;
 
@@ -56,6 +57,7 @@ public:
     // always a GET and no file is written. Never fails here: a bad address ends with
     // state 11.
     void Execute(const QString &url, const QString &operation = QString());
+    static constexpr int unsetRequestTimeout = 1000;
 
     // The page at url, downloaded while the UI keeps repainting (user input waits,
     // closing a window still works). For the address of the request Execute() is
@@ -92,6 +94,8 @@ public:
     // ("host:port:address"), so no test needs the machine's trust store or resolver.
     void setCaFileForTests(const QString &caFile);
     void setResolveForTests(const QByteArrayList &entries);
+    // For tests only: what a RequestTimeout of 0 or less stands for, in seconds.
+    void setUnsetTimeoutForTests(int seconds) { m_unsetTimeout = seconds; }
 
 signals:
     void StateChanged(int state);
@@ -133,6 +137,7 @@ private:
 
     std::unique_ptr<InetWorker> m_worker;
     int m_requestTimeout = 0;
+    int m_unsetTimeout = unsetRequestTimeout;
     QString m_url;
     QString m_caFile;
     QByteArrayList m_resolve;

@@ -212,12 +212,11 @@ void InetWorker::addTransfer(const Request &request)
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent());
-    if (request.timeoutSeconds > 0) {
-        const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-        // Our own deadline ends the request once connected; this only backs it up.
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + request.timeoutSeconds * 1000L + 1000L);
-    }
+    // Set for every request, so that none can hang without end: our own deadline ends
+    // the request once connected; this only backs it up.
+    const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + request.timeoutSeconds * 1000L + 1000L);
     if (!request.caFile.isEmpty())
         curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.constData());
     for (const QByteArray &entry : request.resolve)

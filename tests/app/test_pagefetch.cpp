@@ -263,11 +263,21 @@ private slots:
         QCOMPARE(partnerDone(app), QStringLiteral("P"));
     }
 
-    void zeroTimeoutBecomes1000()
+    // 0, and a negative value the settings file may hold, wait long instead of timing
+    // out at once or never.
+    void unsetTimeoutBecomes1000_data()
     {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("0") << 0;
+        QTest::newRow("-1") << -1;
+        QTest::newRow("-32768") << -32768;
+    }
+    void unsetTimeoutBecomes1000()
+    {
+        QFETCH(int, timeout);
         AppFixture app;
         addPartner(app, m_server.url("/page"));
-        appSettings().connectionTimeout = 0;
+        appSettings().connectionTimeout = qint16(timeout);
         CheckingWindow w(app);
         w.dialogs.answers << QMessageBox::No;
         w.gotoUrl();

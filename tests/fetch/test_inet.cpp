@@ -183,6 +183,30 @@ private slots:
         QCOMPARE(inet.GetChunk(8192), QString());
     }
 
+    // No time-out given is a long one, never none: a server that trickles its page
+    // cannot hold a request without end. Here it stands for one second.
+    void unsetTimeoutEndsATricklingRequest_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("0") << 0;
+        QTest::newRow("-1") << -1;
+        QTest::newRow("-32768") << -32768;
+    }
+    void unsetTimeoutEndsATricklingRequest()
+    {
+        QFETCH(int, timeout);
+        Inet inet;
+        StateLog log(inet);
+        inet.setUnsetTimeoutForTests(1);
+        inet.setRequestTimeout(timeout);
+        inet.Execute(m_server.url("/slow?ms=500&parts=60"));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::Error));
+        QCOMPARE(log.code, int(CURLE_OPERATION_TIMEDOUT));
+        QCOMPARE(log.info, QStringLiteral("Request timed out after 1 seconds"));
+        QCOMPARE(inet.RequestTimeout(), timeout);
+    }
+
     // A name that cannot be looked up fails like any other request. The look-up runs
     // in a loopback-only network namespace, so no query leaves the machine: the test
     // runs itself again there.
