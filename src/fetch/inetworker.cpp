@@ -32,7 +32,15 @@ void initCurlOnce()
 // HTTP/2 answers carry no reason phrase; the standard one stands in.
 QString standardReasonPhrase(int status)
 {
-    static const QHash<int, QString> phrases = {{400, QStringLiteral("Bad Request")},
+    static const QHash<int, QString> phrases = {{300, QStringLiteral("Multiple Choices")},
+                                                {301, QStringLiteral("Moved Permanently")},
+                                                {302, QStringLiteral("Found")},
+                                                {303, QStringLiteral("See Other")},
+                                                {304, QStringLiteral("Not Modified")},
+                                                {305, QStringLiteral("Use Proxy")},
+                                                {307, QStringLiteral("Temporary Redirect")},
+                                                {308, QStringLiteral("Permanent Redirect")},
+                                                {400, QStringLiteral("Bad Request")},
                                                 {401, QStringLiteral("Unauthorized")},
                                                 {402, QStringLiteral("Payment Required")},
                                                 {403, QStringLiteral("Forbidden")},
@@ -68,8 +76,11 @@ QString standardReasonPhrase(int status)
                                                 {507, QStringLiteral("Insufficient Storage")},
                                                 {508, QStringLiteral("Loop Detected")},
                                                 {511, QStringLiteral("Network Authentication Required")}};
-    return phrases.value(status,
-                         status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error"));
+    if (const auto found = phrases.constFind(status); found != phrases.cend())
+        return *found;
+    if (status < 400)
+        return QStringLiteral("Redirection");
+    return status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error");
 }
 
 } // namespace
@@ -309,8 +320,10 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
     } else if (result != CURLE_OK) {
         outcome.code = result;
         outcome.info = QString::fromUtf8(transfer->error[0] ? transfer->error : curl_easy_strerror(result));
-    } else if (status >= 400) {
+    } else if (status >= 300) {
         // An error page is not the partner's page: it must never reach the code check.
+        // Nor is a redirect that was not followed (no Location, or one that leads
+        // nowhere curl may go): its body is a note about the page, not the page.
         outcome.code = int(status);
         outcome.info = transfer->reason.isEmpty() ? standardReasonPhrase(int(status))
                                                   : QString::fromLatin1(transfer->reason);

@@ -180,6 +180,7 @@ private slots:
         QTest::newRow("404 of an address with a blank")
             << m_server.url("/status/404?note=a b") << "404 ; Not Found";
         QTest::newRow("503") << m_server.url("/status/503") << "503 ; Service Unavailable";
+        QTest::newRow("302 without Location") << m_server.url("/moved") << "302 ; Found";
         QTest::newRow("refused port") << refused << "7 ; ";
         QTest::newRow("no answer") << m_server.url("/hang") << "28 ; Request timed out after 2 seconds";
         QTest::newRow("closed mid-body") << m_server.url("/cutoff") << "18 ; ";

@@ -159,6 +159,15 @@ private slots:
         QTest::newRow("closed mid-body") << m_server.url("/cutoff") << 10 << 18 << "bytes remaining";
         QTest::newRow("no answer") << m_server.url("/hang") << 1 << 28 << "Request timed out after 1 seconds";
         QTest::newRow("too many redirects") << m_server.url("/redirect/15") << 10 << 47 << "redirects";
+        // A redirect that is not followed is no page either.
+        QTest::newRow("302 without Location") << m_server.url("/moved") << 10 << 302 << "Found";
+        QTest::newRow("307 without Location")
+            << m_server.url("/moved?status=307") << 10 << 307 << "Temporary Redirect";
+        QTest::newRow("304 not asked for")
+            << m_server.url("/moved?status=304") << 10 << 304 << "Not Modified";
+        QTest::newRow("unknown 3xx") << m_server.url("/moved?status=399") << 10 << 399 << "Redirection";
+        QTest::newRow("Location to another scheme")
+            << m_server.url("/moved?to=ftp://127.0.0.1/x") << 10 << 1 << "ftp";
         QTest::newRow("above 16 MiB") << m_server.url("/huge") << 30 << 63 << "16 MiB";
         QTest::newRow("above 16 MiB unpacked") << m_server.url("/huge?gzip=1") << 30 << 63 << "16 MiB";
         QTest::newRow("empty address") << QString() << 10 << 3 << "";

@@ -7,6 +7,7 @@ speaks HTTPS. Scenarios by path:
   /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
   /status/N             status N with its standard reason phrase and a small error page
   /redirect/N           N redirects (odd N: 301, even N: 302), then /page
+  /moved?status=N&to=U  status N (default 302) with a small body, and Location U when given
   /gzip                 a page sent with Content-Encoding: gzip
   /latin1               a page declared ISO-8859-1 in the header
   /meta                 a page that declares windows-1252 only in a <meta> tag
@@ -103,6 +104,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if left == 0:
             return self.serve_page([], query)
         self.send_body(301 if left % 2 else 302, b"moved", extra={"Location": "/redirect/%d" % (left - 1)})
+
+    def serve_moved(self, args, query):
+        location = {"Location": query["to"]} if "to" in query else None
+        self.send_body(int(query.get("status", "302")), b"<a href=\"/page\">moved</a>", extra=location)
 
     def serve_gzip(self, args, query):
         body = gzip.compress(("gzip " + PAGE).encode("utf-8"))
