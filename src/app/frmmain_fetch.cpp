@@ -246,7 +246,10 @@ void frmMain::inetStateChanged(int state)
     case Inet::Error:
         if (!takeOutcome())
             return;
-        requestFailed();
+        if (m_stoppedFetch == m_fetchNumber)
+            requestStopped();
+        else
+            requestFailed();
         break;
     case Inet::ResponseCompleted: {
         if (!takeOutcome())
@@ -269,6 +272,20 @@ void frmMain::requestFailed()
     setStatusText(QString::number(Inet1->ResponseCode()) + QStringLiteral(" ; ") + Inet1->ResponseInfo());
     recordUnreachable();
     scheduleAdvance(FetchOutcome::Failed);
+}
+
+// The user stopped this page: nothing failed, so nothing is recorded for it (no mark,
+// no log entry, no report row). A stop of the whole run ends it here and leaves
+// "Link checking stopped...." in the status line; any other answer goes on with the
+// next partner.
+void frmMain::requestStopped()
+{
+    Timer1->stop();
+    ProgressBar1->setValue(0);
+    if (runState().stopRequest == 2)
+        return;
+    setStatusText(QString());
+    scheduleAdvance(FetchOutcome::Stopped);
 }
 
 // A page that could not be fetched: logged as a time-out, and while logging is on the
