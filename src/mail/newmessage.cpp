@@ -368,7 +368,11 @@ void NewMessage::send()
     }
     setBusy(true);
     m_sendStage = SendStage::Connecting;
-    if (!m_mail1->connectToHost()) {
+    const QPointer<NewMessage> alive(this);
+    const bool connecting = m_mail1->connectToHost();
+    if (!alive)
+        return; // closed while the mail host was looked up
+    if (!connecting) {
         const bool notFound = m_mail1->lastError().code == Mail1::hostNotFound;
         sendFailed();
         if (notFound)
