@@ -7,6 +7,7 @@
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
 #include "store/cursor.h"
+#include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/updatethrottle.h"
@@ -106,6 +107,8 @@ void frmMain::mnuGotoUrlClicked()
 
 void frmMain::fetchPage(bool startedByUser)
 {
+    if (startedByUser)
+        tellDatabaseProblemOnce(this);
     RunState &run = runState();
     AppSettings &settings = appSettings();
     run.autoCheckLinks = Check1->isChecked() ? 1 : 0;

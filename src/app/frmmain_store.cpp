@@ -8,6 +8,7 @@
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
+#include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/fieldbinder.h"
@@ -101,6 +102,7 @@ void frmMain::partnersMoved()
 
 void frmMain::command10Clicked()
 {
+    tellDatabaseProblemOnce(this);
     partners->setQuery(QString::fromLatin1(Queries::allLinks));
     partners->reread();
     if (partners->count() > 0) {
@@ -178,5 +180,6 @@ void frmMain::requeryPartners()
 
 void frmMain::mnusendClicked()
 {
+    tellDatabaseProblemOnce(this);
     NewMessage::openFromMenu(*this, this);
 }

@@ -16,8 +16,13 @@ namespace LinkDatabase {
 // missing or cannot be opened. One connection per file is shared by every cursor.
 QSqlDatabase connection(const QString &path);
 
-// The reason the last open of path failed, for messages.
+// Why the last open of path failed, naming the file ("The partner database \"...\"
+// cannot be opened: file is not a database."), for messages; empty while it is open.
 QString openError(const QString &path);
+
+// Why the database at path cannot be used, the first time it is asked after the file
+// failed to open; empty while it opens, and once told, until it has opened again.
+QString takeProblemToTell(const QString &path);
 
 // Closes every connection (tests, and before the program ends).
 void closeAll();
