@@ -1,6 +1,8 @@
 // Startup and "Refresh DB" of the main window over a generated links.mdb of many
-// partners (default 100,000), next to sqlite3's own count of the same file.
-//   build/bench/startup/bench_startup [partners]
+// partners (default 100,000), next to sqlite3's own count of the same file. With a
+// size in MB, quillox.ini grows to that size after its 13 lines (a sparse file), as a
+// settings file that something filled up; compare the peak with the size 0.
+//   build/bench/startup/bench_startup [partners [settings MB]]
 #include "ui/recordnavigator.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
@@ -8,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -41,9 +45,14 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
+    const qint64 settingsBytes = (argc > 2 ? atoll(argv[2]) : 0) << 20;
     AppFixture fixture;
     fixture.addPartners(partners);
     fixture.writeDefaultSettings();
+    QFile settings(fixture.path(QStringLiteral("quillox.ini")));
+    if (settingsBytes > 0 && !(settings.open(QIODevice::ReadWrite) && settings.resize(settingsBytes)))
+        qFatal("cannot grow quillox.ini");
+    settings.close();
     ScriptedDialogs dialogs;
     frmMain::endProcess = [] {};
     const double before = peakMegabytes();
@@ -62,8 +71,9 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     const double refreshMs = t.nsecsElapsed() / 1e6;
 
-    std::printf("partners: %d (first shown: %s, caption %s)\n", partners, qPrintable(first),
-                qPrintable(window.Data1->caption()));
+    std::printf("partners: %d (first shown: %s, caption %s), quillox.ini %.1f MB\n", partners,
+                qPrintable(first), qPrintable(window.Data1->caption()),
+                QFileInfo(settings).size() / 1048576.0);
     std::printf("startup to first partner shown: %.1f ms\n", startupMs);
     std::printf("Refresh DB: %.1f ms\n", refreshMs);
     std::printf("sqlite3 \"select count(*) from links\": %.1f ms\n", sqliteCountMs(fixture.databasePath()));
