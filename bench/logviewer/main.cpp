@@ -38,9 +38,10 @@ void writeLog(const QString &path, qint64 bytes)
         qFatal("cannot write %s", qPrintable(path));
     for (qint64 written = 0, i = 0; written < bytes; ++i)
         written += file.write("http://www.partner" + QByteArray::number(i) + ".example/links/page.html\r\n"
-                   + "Check date: 03-14-2001;  10:22:05\r\nSTATUS: Code NOT found\r\n"
-                   + "STATUS: Mail sent to: webmaster" + QByteArray::number(i)
-                   + "@partner.example on: 03-14-2001 at: 10:22:05\r\n" + QByteArray(78, '*') + "\r\n");
+                              + "Check date: 03-14-2001;  10:22:05\r\nSTATUS: Code NOT found\r\n"
+                              + "STATUS: Mail sent to: webmaster" + QByteArray::number(i)
+                              + "@partner.example on: 03-14-2001 at: 10:22:05\r\n" + QByteArray(78, '*')
+                              + "\r\n");
 }
 
 // The longest the event loop went between two ticks of a 10 ms timer.
@@ -49,9 +50,8 @@ class AnswerWatch
 public:
     AnswerWatch()
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceTick.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
         m_sinceTick.start();
         m_timer.start(10);
     }

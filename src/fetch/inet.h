@@ -46,6 +46,7 @@ public:
 
     // Seconds a request may run once connected before it fails (state 11). 0 or less
     // stands for unsetRequestTimeout: no request waits without end.
+    static constexpr int unsetRequestTimeout = 1000;
     void setRequestTimeout(int seconds);
     int RequestTimeout() const;
 
@@ -57,7 +58,6 @@ public:
     // always a GET and no file is written. Never fails here: a bad address ends with
     // state 11.
     void Execute(const QString &url, const QString &operation = QString());
-    static constexpr int unsetRequestTimeout = 1000;
 
     // The page at url, downloaded while the UI keeps repainting (user input waits,
     // closing a window still works). For the address of the request Execute() is

@@ -61,7 +61,7 @@ private:
     qint64 m_lineCount = 0;
     // An unchanged log is saved from the box, which holds its lines as they were read.
     // A line holding a character the box takes for a line break (a line or paragraph
-    // separator) could not come back so: then the text as read is kept here.
+    // separator, a frame mark) could not come back so: then the text as read is kept.
     QString m_exactText;
     bool m_keepsExactText = false;
 

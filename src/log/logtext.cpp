@@ -69,13 +69,20 @@ QString LogTextReader::readLines(qint64 bytes)
 {
     if (atEnd())
         return {};
-    QByteArray slice = m_rest + m_file.read(std::min(bytes, m_size - m_read));
-    m_read += slice.size() - m_rest.size();
-    m_rest.clear();
-    if (m_file.error() != QFileDevice::NoError || (slice.isEmpty() && m_read < m_size)) {
+    const QByteArray piece = m_file.read(std::min(bytes, m_size - m_read));
+    if (m_file.error() != QFileDevice::NoError) {
         m_failed = true;
         return {};
     }
+    // A log emptied meanwhile ("&Create New logfile") leaves the lines read so far; the
+    // one it cut short goes with the rest.
+    if (piece.isEmpty()) {
+        m_size = m_read;
+        m_rest.clear();
+    }
+    m_read += piece.size();
+    QByteArray slice = m_rest + piece;
+    m_rest.clear();
     if (m_skipLf && slice.startsWith('\n'))
         slice.remove(0, 1);
     m_skipLf = false;

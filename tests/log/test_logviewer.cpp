@@ -176,6 +176,25 @@ private slots:
         closeViewer(viewer);
     }
 
+    // Emptying the log while the viewer still reads it leaves the viewer what it read.
+    void emptyingTheLogWhileItLoads()
+    {
+        AppFixture app(false);
+        ScriptedDialogs dialogs;
+        dialogs.answers << QMessageBox::Yes;
+        const QByteArray log = longLog(40000, "\r\n", "x");
+        app.writeFile("quillox.log", log);
+        logfile *viewer = logfile::showLog(nullptr);
+        QVERIFY(viewer->isLoading());
+        createNewLogfileCommand(nullptr);
+        QCOMPARE(app.readFile("quillox.log"), QByteArray());
+        const QByteArray shown = viewer->logText().toUtf8();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.endsWith("\r\n"));
+        QVERIFY(log.startsWith(shown));
+        closeViewer(viewer);
+    }
+
     void loadsLineByLine()
     {
         QFETCH(QByteArray, file);
