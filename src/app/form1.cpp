@@ -23,14 +23,16 @@ constexpr int clientHeight = 1245;
 
 }
 
-std::function<void(QWidget *prompt)> Form1::composeMail;
+std::function<bool(QWidget *prompt)> Form1::composeMail;
 
-Form1::Answer Form1::ask(QWidget *owner)
+Form1::Answer Form1::ask(QWidget *owner, bool *mailDelivered)
 {
     Form1 prompt(owner);
     const bool yes = prompt.exec() == QDialog::Accepted;
     if (!yes)
         runState().mailDeclined = 1;
+    if (mailDelivered)
+        *mailDelivered = prompt.m_mailDelivered;
     return yes ? Answer::Yes : Answer::No;
 }
 
@@ -52,7 +54,7 @@ Form1::Form1(QWidget *owner)
 void Form1::command1Clicked()
 {
     if (composeMail)
-        composeMail(this);
+        m_mailDelivered = composeMail(this);
     runState().mailDeclined = 0;
     accept();
 }

@@ -17,12 +17,14 @@ public:
     enum class Answer { Yes, No };
 
     // Shows the prompt modally and returns the answer; the close box counts as No.
-    // No sets mailDeclined; Yes runs composeMail and then clears it.
-    static Answer ask(QWidget *owner);
+    // No sets mailDeclined; Yes runs composeMail and then clears it. mailDelivered
+    // tells whether the composer's message reached the server.
+    static Answer ask(QWidget *owner, bool *mailDelivered = nullptr);
 
     // Run on "&Yes" while the prompt is still open: shows the notification composer
-    // modally for the current partner. When it returns the prompt closes.
-    static std::function<void(QWidget *prompt)> composeMail;
+    // modally for the current partner and returns whether the server accepted its
+    // message. When it returns the prompt closes.
+    static std::function<bool(QWidget *prompt)> composeMail;
 
     explicit Form1(QWidget *owner = nullptr);
 
@@ -34,4 +36,6 @@ public:
 private:
     void command1Clicked();
     void command2Clicked();
+
+    bool m_mailDelivered = false;
 };

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CheckStep;
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
@@ -62,7 +63,7 @@ public:
     QString partnerEmail() const override;
     QString partnerCode() const override;
     qint64 partnerRow() const override;
-    bool markPartner(qint64 row, const QString &done, const QString &datechecked, QString *error) override;
+    PartnerMarker partnerMarker() override;
     void setStatus(const QString &text) override;
     void composerClosed() override;
 
@@ -224,10 +225,11 @@ private:
 
     // The code check and its verdicts.
     void codeCheck();
-    void codeFound(qsizetype position, qsizetype length);
-    void codeMissing();
-    void sendAutomatically();
+    void codeFound(CheckStep &step);
+    void codeMissing(CheckStep &step);
+    void sendAutomatically(CheckStep &step);
     void addReportRow(bool ticked);
+    void addReportRow(const QString &page, bool ticked);
     void writeLogEntry();
 
     // Runs over several partners.

@@ -1,15 +1,22 @@
 // The code check of the main window: is the partner's code in the page last fetched,
-// and what follows from the verdict (the mark, the report row, the notification, the
-// log entry).
+// and what follows from the verdict. The steps themselves (the verdict, the mark, the
+// automatic notification, the log entry) need no window and live in check/checkstep;
+// the window shows them: the status texts, the selection of the found code, the
+// prompt and the report.
 #include "app/frmmain.h"
 
 #include "base/runstate.h"
-#include "fetch/codematch.h"
+#include "store/cursor.h"
+#include "store/partnermark.h"
+#include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
-#include "log/checklog.h"
+#include "settings/appsettings.h"
 #include "mail/newmessage.h"
+#include "mail/notificationsender.h"
+#include "check/checkstep.h"
 #include "app/eventpause.h"
 #include "app/form1.h"
+#include "app/form2.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -38,71 +45,84 @@ void frmMain::codeCheck()
         return;
     setStatusText(QStringLiteral("Checking page for existing code"));
     // The page as received, unless the user edited the box since; the code likewise.
-    const QString code = trimBlanks(Text2->exactText());
-    const qsizetype position = findCode(text1->exactText(), code);
-    if (position >= 0)
-        codeFound(position, code.size());
+    CheckStep step(
+        {text1->exactText(), Text2->exactText(), text3->text(), text4->text(), partners->currentRowId()},
+        runState(), appSettings(), cursorMarker(*partners));
+    if (step.found())
+        codeFound(step);
     else
-        codeMissing();
+        codeMissing(step);
 }
 
-void frmMain::codeFound(qsizetype position, qsizetype length)
+void frmMain::codeFound(CheckStep &step)
 {
-    RunState &run = runState();
-    run.pendingFound = 1;
+    const CheckResult &result = step.result();
     text1->setFocus();
-    text1->selectExact(int(position), int(length));
+    text1->selectExact(int(result.position), int(result.length));
     setStatusText(QStringLiteral("Found code..."));
-    markPartner(QStringLiteral("CC"), QStringLiteral(" ; "));
-    addReportRow(true);
-    // No notification goes out for a page that carries the code.
-    run.mailDeclined = 1;
-    writeLogEntry();
-    run.mailDeclined = 0;
-    clearPendingLogEvents(run);
+    setStatusText(step.recordFound() ? QStringLiteral("Database updated....") : result.markError);
+    addReportRow(result.input.pageAddress, true);
+    step.finish([this](const QString &text) { setStatusText(text); });
 }
 
-void frmMain::codeMissing()
+void frmMain::codeMissing(CheckStep &step)
 {
-    RunState &run = runState();
-    run.pendingNotFound = 1;
-    if (run.mailDeclined == 1) {
-        // "Don't send email": neither a prompt nor a mail.
-    } else if (run.autoSendEmail == 1) {
+    switch (step.mailPath()) {
+    case MailPath::None:
+        break;
+    case MailPath::Automatic: {
         const QPointer<frmMain> alive(this);
-        sendAutomatically();
+        sendAutomatically(step);
         if (!alive)
             return;
         setStatusText(QStringLiteral("Code not found"));
-        run.mailDeclined = 0;
-    } else {
+        break;
+    }
+    case MailPath::Ask: {
         setStatusText(QStringLiteral("Code not found"));
         showArrow();
-        Form1::ask(this);
+        bool delivered = false;
+        Form1::ask(this, &delivered);
+        step.mailEnded(delivered);
+        break;
     }
-    addReportRow(false);
-    writeLogEntry();
+    }
+    addReportRow(step.result().input.pageAddress, false);
+    step.finish([this](const QString &text) { setStatusText(text); });
     showArrow();
-    run.mailDeclined = 0;
-    clearPendingLogEvents(run);
     setStatusText(QString());
 }
 
-// The hidden composer sends at once. The check waits, letting events run, until it
-// has closed (sent, or failed and told the user), so that a run never moves on while
-// a mail is in transit.
-void frmMain::sendAutomatically()
+// An open composer is discarded first, as the automatic notification replaces it. The
+// check waits, letting events run, until the notification has gone or failed (and the
+// user was told), so that a run never moves on while a mail is in transit.
+void frmMain::sendAutomatically(CheckStep &step)
 {
-    const QPointer<NewMessage> composer = NewMessage::openAutomatic(*this, this);
+    NewMessage::discard();
+    const QPointer<NotificationSender> sender = new NotificationSender(cursorMarker(*partners), this);
+    connect(sender, &NotificationSender::statusChanged, this, &frmMain::setStatusText);
     const QPointer<frmMain> alive(this);
-    auto sending = [&] {
-        return alive && composer && NewMessage::current() == composer
-            && composer->sendStage() != NewMessage::SendStage::Idle;
-    };
-    while (sending())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // A send that could not even start leaves the hidden composer open: it is over.
-    if (alive && composer && NewMessage::current() == composer)
-        composer->close();
+    showHourglass();
+    if (step.sendNotification(*sender)) {
+        while (alive && sender && sender->isSending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (!alive || !sender)
+        return;
+    const SendOutcome outcome = sender->outcome();
+    delete sender;
+    step.mailEnded(outcome.delivered);
+    showArrow();
+    const QString failure = sendFailureText(outcome);
+    if (!failure.isEmpty())
+        notice(this, failure);
     letEventsRun();
+}
+
+void frmMain::addReportRow(const QString &page, bool ticked)
+{
+    Form2 *report = Form2::instance(this);
+    const int row = report->addRow(page);
+    if (ticked)
+        report->tickRow(row);
 }

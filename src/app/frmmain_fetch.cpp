@@ -14,7 +14,6 @@
 #include "settings/appsettings.h"
 #include "log/checklog.h"
 #include "app/eventpause.h"
-#include "app/form2.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -399,8 +398,5 @@ void frmMain::writeLogEntry()
 
 void frmMain::addReportRow(bool ticked)
 {
-    Form2 *report = Form2::instance(this);
-    const int row = report->addRow(text3->text());
-    if (ticked)
-        report->tickRow(row);
+    addReportRow(text3->text(), ticked);
 }

@@ -8,6 +8,7 @@
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
+#include "store/partnermark.h"
 #include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
@@ -44,7 +45,7 @@ void frmMain::bindPartners()
     connect(partnerFields, &FieldBinder::storeFailed, this, [this](const QString &reason) {
         notice(this, QStringLiteral("Data error event hit err:") + reason, QMessageBox::Warning);
     });
-    Form1::composeMail = [this](QWidget *prompt) { NewMessage::openModal(*this, prompt); };
+    Form1::composeMail = [this](QWidget *prompt) { return NewMessage::openModal(*this, prompt); };
 }
 
 bool frmMain::startup()
@@ -116,8 +117,8 @@ bool frmMain::markPartner(const QString &done, const QString &separator)
 {
     const QDateTime when = now();
     QString error;
-    const bool ok = markPartner(partners->currentRowId(), done,
-                                checkDateText(when) + separator + checkTimeText(when), &error);
+    const bool ok = cursorMarker(*partners)(partners->currentRowId(), done,
+                                            checkDateText(when) + separator + checkTimeText(when), &error);
     setStatusText(ok ? QStringLiteral("Database updated....") : error);
     return ok;
 }
@@ -137,14 +138,9 @@ qint64 frmMain::partnerRow() const
     return partners->currentRowId();
 }
 
-bool frmMain::markPartner(qint64 row, const QString &done, const QString &datechecked, QString *error)
+PartnerMarker frmMain::partnerMarker()
 {
-    const bool ok = partners->updateRow(
-        row, {{QStringLiteral("done"), done}, {QStringLiteral("datechecked"), datechecked}});
-    if (!ok && error)
-        *error
-            = partners->lastError().isEmpty() ? QStringLiteral("No current record.") : partners->lastError();
-    return ok;
+    return cursorMarker(*partners);
 }
 
 void frmMain::setStatus(const QString &text)

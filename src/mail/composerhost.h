@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/partnermark.h"
+
 #include <QString>
 
 // What the composer needs from the main window: the partner it writes to, marking
@@ -17,8 +19,9 @@ public:
     // The row identity of the partner cursor's current record. The composer takes it
     // when it is filled and marks that row, even when the cursor has moved on since.
     virtual qint64 partnerRow() const = 0;
-    // Stores done and datechecked in that row; false with a reason when it could not.
-    virtual bool markPartner(qint64 row, const QString &done, const QString &datechecked, QString *error) = 0;
+    // Stores done and datechecked in a partner's row. The composer hands it to a send
+    // that may outlive the composer, so it must not reach into the composer.
+    virtual PartnerMarker partnerMarker() = 0;
     // Shows a text in the main window's status line rtf.
     virtual void setStatus(const QString &text) = 0;
     // The composer has closed (by Cancel, the close box or after sending): the notify

@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include <curl/curl.h>
 #include <mutex>
@@ -194,6 +195,39 @@ bool Mail1::attachFile()
     entity.attached = binHex ? BinHexEncoder::encode(QFileInfo(file).fileName(), bytes) : bytes;
     entity.hasAttachment = true;
     return true;
+}
+
+bool Mail1::attach(const QString &path, const QString &encoding)
+{
+    if (m_message.root.contentType != QLatin1String("multipart")) {
+        const quint64 n = QRandomGenerator::global()->bounded(Q_UINT64_C(100000000000));
+        const QString boundary = QString::number(n) + QStringLiteral("_boundary");
+        m_message.root.contentType = QStringLiteral("multipart");
+        m_message.root.contentSubtype = QStringLiteral("mixed");
+        m_message.root.contentParameters = {{QStringLiteral("boundary"), boundary}};
+        m_message.boundary = boundary;
+    }
+    addPart();
+    enterPart();
+    const AttachmentRule rule = attachmentRule(path, encoding);
+    setContentType(rule.contentType);
+    setContentSubtype(rule.contentSubtype);
+    setContentParameters(rule.contentParameters);
+    setTransferEncoding(rule.transferEncoding);
+    setDisposition(rule.dispositionType, rule.dispositionParameters);
+    bool read = true;
+    if (rule.bodyFromFile) {
+        QFile file(path);
+        read = file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = read ? file.readAll() : QByteArray();
+        setTransferEncoding(textPartEncoding(bytes));
+        setBodyBytes(bytes);
+    } else {
+        setFileToAttach(path);
+        read = attachFile();
+    }
+    leavePart();
+    return read;
 }
 
 bool Mail1::fail(int code, const QString &message)

@@ -80,6 +80,11 @@ public:
     void leavePart();
     // Reads the file to attach into the current part; false when it cannot be read.
     bool attachFile();
+    // One attached file, as "&Attachments:" adds it: the first makes the message
+    // multipart/mixed under a boundary drawn once; each adds a part typed by the file's
+    // extension and encoded as `encoding` says (a ".txt" file goes in as its text).
+    // False when the file could not be read: its part stays, empty.
+    bool attach(const QString &path, const QString &encoding);
 
     // Server actions. connectToHost() looks the host up before it returns, so a host
     // that cannot be found fails there (false, lastError()); everything later ends

@@ -1,6 +1,5 @@
 #include "mail/newmessage.h"
 
-#include "base/clock.h"
 #include "base/runstate.h"
 #include "ui/dialogseam.h"
 #include "ui/formbuilder.h"
@@ -9,11 +8,12 @@
 #include "mail/composerhost.h"
 #include "mail/mail1.h"
 #include "mail/notification.h"
+#include "mail/notificationsender.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QStyle>
 
@@ -46,15 +45,6 @@ void place(QWidget *widget, int x, int y, int width, int height)
 {
     widget->setGeometry(px(x), px(y), px(width), px(height));
 }
-
-QString plain(const QString &text)
-{
-    QString out = text;
-    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-const QString hostNotFoundText = QStringLiteral("Remote Mail Host could not be found. Please make sure your "
-                                                "settings are correct within the OPTIONS menu.");
 
 }
 
@@ -84,26 +74,35 @@ NewMessage *NewMessage::openFromMenu(ComposerHost &host, QWidget *parent)
     return composer;
 }
 
-void NewMessage::openModal(ComposerHost &host, QWidget *parent)
+bool NewMessage::openModal(ComposerHost &host, QWidget *parent)
 {
     QPointer<NewMessage> composer = s_current ? s_current.data() : create(host, parent);
+    if (!composer)
+        return false;
+    // The send outlives the window when the window is closed while it runs: the answer
+    // waits for it.
+    const QPointer<NotificationSender> sender = composer->m_sender;
+    auto delivered = std::make_shared<bool>(false);
+    connect(sender, &NotificationSender::finished, sender,
+            [delivered](const SendOutcome &outcome) { *delivered = *delivered || outcome.delivered; });
     // An automatic send may have finished the composer already.
-    if (!composer || composer->m_closing)
-        return;
-    composer->exec();
+    if (!composer->m_closing)
+        composer->exec();
+    while (sender && sender->isSending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *delivered;
 }
 
-NewMessage *NewMessage::openAutomatic(ComposerHost &host, QWidget *parent)
+void NewMessage::discard()
 {
     if (s_current)
         s_current->closeComposer();
-    return create(host, parent);
 }
 
 NewMessage::NewMessage(ComposerHost &host, QWidget *parent)
     : QDialog(parent)
     , m_host(host)
-    , m_mail1(new Mail1(this))
+    , m_sender(new NotificationSender(host.partnerMarker(), this))
 {
     setObjectName(QStringLiteral("NewMessage"));
     setWindowTitle(QStringLiteral("New Message"));
@@ -117,13 +116,17 @@ NewMessage::NewMessage(ComposerHost &host, QWidget *parent)
     resize(px(windowWidth), px(windowHeight) + m_menuBar->sizeHint().height());
     layoutForSize(width(), height());
 
-    connect(m_mail1, &Mail1::Done, this, &NewMessage::completionStep);
-    connect(m_mail1, &Mail1::AsyncError, this, &NewMessage::mailFailed);
-    // The Debug trace is not shown or kept anywhere.
+    connect(m_sender, &NotificationSender::statusChanged, this,
+            [this](const QString &text) { m_host.setStatus(text); });
+    connect(m_sender, &NotificationSender::finished, this, &NewMessage::sendEnded);
 }
 
 NewMessage::~NewMessage()
 {
+    if (m_sender) {
+        m_sender->disconnect(this);
+        m_sender->finishAlone();
+    }
     setBusy(false);
     if (s_current == this)
         s_current = nullptr;
@@ -263,14 +266,14 @@ void NewMessage::fill()
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
-    m_partnerRow = m_host.partnerRow();
-    m_mail1->setSender(QString(), appSettings().senderEmail);
+    m_sender->setPartnerRow(m_host.partnerRow());
+    m_sender->mail().setSender(QString(), appSettings().senderEmail);
     m_txtTo->setText(m_host.partnerEmail());
     m_txtSubject->setText(QStringLiteral("Quillox checking...."));
     m_txtBody->setPlainText(
-        plain(notificationBody(runState().mailHeader, m_host.partnerCode(), runState().mailFooter,
-                               runState().includeSearchCode == 1)));
-    m_mail1->setRecipient(m_txtTo->text());
+        lfLineBreaks(notificationBody(runState().mailHeader, m_host.partnerCode(), runState().mailFooter,
+                                      runState().includeSearchCode == 1)));
+    m_sender->mail().setRecipient(m_txtTo->text());
     QCoreApplication::processEvents();
     if (runState().autoSendEmail == 1 && !m_closing)
         send();
@@ -279,8 +282,8 @@ void NewMessage::fill()
 void NewMessage::insertCode()
 {
     m_txtBody->clear();
-    m_txtBody->setPlainText(
-        plain(notificationBody(runState().mailHeader, m_host.partnerCode(), runState().mailFooter, true)));
+    m_txtBody->setPlainText(lfLineBreaks(
+        notificationBody(runState().mailHeader, m_host.partnerCode(), runState().mailFooter, true)));
 }
 
 void NewMessage::editKey(const char *slot)
@@ -311,134 +314,47 @@ void NewMessage::attachFile()
     // empty part and stays listed.
     m_cmbAttachments->addItem(path);
     m_cmbAttachments->setCurrentIndex(m_cmbAttachments->count() - 1);
-    if (m_mail1->contentType() != QLatin1String("multipart")) {
-        const quint64 n = QRandomGenerator::global()->bounded(Q_UINT64_C(100000000000));
-        const QString boundary = QString::number(n) + QStringLiteral("_boundary");
-        m_mail1->setContentType(QStringLiteral("multipart"));
-        m_mail1->setContentSubtype(QStringLiteral("mixed"));
-        m_mail1->setContentParameters({{QStringLiteral("boundary"), boundary}});
-        m_mail1->setBoundary(boundary);
-    }
-    m_mail1->addPart();
-    m_mail1->enterPart();
-    const AttachmentRule rule = attachmentRule(path, chosenEncoding());
-    m_mail1->setContentType(rule.contentType);
-    m_mail1->setContentSubtype(rule.contentSubtype);
-    m_mail1->setContentParameters(rule.contentParameters);
-    m_mail1->setTransferEncoding(rule.transferEncoding);
-    m_mail1->setDisposition(rule.dispositionType, rule.dispositionParameters);
-    if (rule.bodyFromFile) {
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        m_mail1->setTransferEncoding(textPartEncoding(bytes));
-        m_mail1->setBodyBytes(bytes);
-    } else {
-        m_mail1->setFileToAttach(path);
-        m_mail1->attachFile();
-    }
-    m_mail1->leavePart();
+    m_sender->mail().attach(path, chosenEncoding());
 }
 
 void NewMessage::send()
 {
     // One message at a time: a second Send waits until this one has gone.
-    if (m_mail1->inTransit() || m_closing)
+    if (m_closing || m_sender->isSending())
         return;
-    const AppSettings &settings = appSettings();
-    m_mail1->setRecipient(m_txtTo->text());
-    m_mail1->setSubject(m_txtSubject->text());
-    m_mail1->setSender(settings.senderName, settings.senderEmail);
-    m_mail1->setCopyRecipients(m_txtCC->text());
-    m_mail1->setBlindCopyRecipients(m_txtBCC->text());
-    m_mail1->appendHeaderLine(QStringLiteral("X-Mailer: Vellomire"));
-    m_mail1->setHost(settings.smtpHost);
-    m_mail1->setCredentials(settings.popUserName, settings.popPassword);
-    m_mail1->setQuotedSender(settings.senderName, settings.senderEmail);
-    m_mail1->setMessageIdentifier(messageIdentifier(now()));
-    const QString extension = runState().mailMenuUsed == 1 ? QStringLiteral("\r\n") : taglineText();
-    m_txtBody->setPlainText(m_txtBody->toPlainText() + plain(extension));
-    if (m_mail1->partCount() > 0) {
-        m_mail1->setPartPosition(0);
-        m_mail1->addPart();
-        m_mail1->enterPart();
-        m_mail1->setBodyText(m_txtBody->toPlainText());
-        m_mail1->leavePart();
-    } else {
-        m_mail1->setBodyText(m_txtBody->toPlainText());
-    }
+    m_txtBody->setPlainText(m_txtBody->toPlainText()
+                            + lfLineBreaks(bodyExtension(runState().mailMenuUsed == 1)));
+    const NotificationFields fields{m_txtTo->text(), m_txtSubject->text(), m_txtCC->text(), m_txtBCC->text(),
+                                    m_txtBody->toPlainText()};
     setBusy(true);
-    m_sendStage = SendStage::Connecting;
+    // Events go on while the mail host is looked up: the window may be closed meanwhile,
+    // and the send then goes on (or ends) without it.
     const QPointer<NewMessage> alive(this);
-    const bool connecting = m_mail1->connectToHost();
-    if (!alive)
-        return; // closed while the mail host was looked up
-    if (!connecting) {
-        const bool notFound = m_mail1->lastError().code == Mail1::hostNotFound;
-        sendFailed();
-        if (notFound)
-            notice(this, hostNotFoundText);
+    const bool started = m_sender->send(fields, appSettings());
+    if (!alive || m_closing)
+        return;
+    if (!started) {
+        setBusy(false);
+        const QString text = sendFailureText(m_sender->outcome());
+        if (!text.isEmpty())
+            notice(this, text);
         return;
     }
     m_send->setEnabled(false);
-    markPartner();
 }
 
-void NewMessage::sendFailed()
+// A delivered message has marked the partner (the sender did) and closes the composer.
+// One that failed leaves the partner as it was and the composer open, so the user may
+// correct it and press Send again.
+void NewMessage::sendEnded(const SendOutcome &outcome)
 {
     setBusy(false);
-    m_sendStage = SendStage::Idle;
-}
-
-bool NewMessage::markPartner()
-{
-    m_host.setStatus(QStringLiteral("Updating Database...."));
-    QString error;
-    if (!m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error)) {
-        m_host.setStatus(error);
-        return false;
+    if (outcome.delivered) {
+        closeComposer();
+        return;
     }
-    m_host.setStatus(QStringLiteral("Database updated...."));
-    return true;
-}
-
-void NewMessage::completionStep()
-{
-    setBusy(false);
-    switch (m_sendStage) {
-    case SendStage::Connecting:
-        m_sendStage = SendStage::Sending;
-        m_mail1->transferMessage();
-        break;
-    case SendStage::Sending:
-        m_sendStage = SendStage::Finishing;
-        m_mail1->disconnectFromHost();
-        break;
-    case SendStage::Finishing:
-        finishSending();
-        break;
-    case SendStage::Idle:
-        break;
-    }
-}
-
-void NewMessage::finishSending()
-{
-    // Every step runs, whether the marking worked or not.
-    m_host.setStatus(QStringLiteral("Updating Database...."));
-    // A mark the store refused is not reported as done: its reason stays visible.
-    QString error;
-    const bool marked = m_host.markPartner(m_partnerRow, QStringLiteral("CM"), notifiedStamp(now()), &error);
-    m_host.setStatus(QStringLiteral("Mail sent"));
-    m_host.setStatus(marked ? QStringLiteral("Database updated....") : error);
-    closeComposer();
-}
-
-void NewMessage::mailFailed(int, const QString &message)
-{
-    setBusy(false);
-    notice(this, message);
-    m_sendStage = SendStage::Finishing;
-    m_mail1->disconnectFromHost();
+    m_send->setEnabled(true);
+    notice(this, sendFailureText(outcome));
 }
 
 void NewMessage::setBusy(bool busy)
@@ -471,7 +387,10 @@ void NewMessage::closeComposer()
     if (m_closing)
         return;
     m_closing = true;
-    m_mail1->disconnect(this);
+    // From here the send goes on by itself; it still marks its partner when delivered.
+    m_sender->disconnect(this);
+    m_sender->finishAlone();
+    m_sender = nullptr;
     setBusy(false);
     if (s_current == this)
         s_current = nullptr;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "mail/notificationsender.h"
+
 #include <QDialog>
 #include <QPointer>
 
 class ComposerHost;
-class Mail1;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -25,22 +26,22 @@ class NewMessage final : public QDialog
     Q_DISABLE_COPY_MOVE(NewMessage)
 
 public:
-    enum class SendStage { Idle, Connecting, Sending, Finishing };
+    using SendStage = NotificationSender::Stage;
 
     // "&Mail" > "&Send mail": sets mailMenuUsed and shows the composer non-modally;
     // an open composer is only brought forward, with its fields as they are.
     static NewMessage *openFromMenu(ComposerHost &host, QWidget *parent = nullptr);
     // The notify prompt's "&Yes": shows the composer modally and returns once it has
-    // closed.
-    static void openModal(ComposerHost &host, QWidget *parent = nullptr);
-    // Automatic sending: discards any composer and creates a hidden one, which sends
-    // at once (when autoSendEmail is 1, as the fill step always checks).
-    static NewMessage *openAutomatic(ComposerHost &host, QWidget *parent = nullptr);
+    // closed and its message has gone or failed; true when the server accepted one.
+    static bool openModal(ComposerHost &host, QWidget *parent = nullptr);
+    // Closes the composer that exists, before a notification is sent without one; a
+    // message it is sending still goes out and marks its partner.
+    static void discard();
     // The composer that exists, or nullptr.
     static NewMessage *current();
 
     ~NewMessage() override;
-    SendStage sendStage() const { return m_sendStage; }
+    SendStage sendStage() const { return m_sender ? m_sender->stage() : SendStage::Idle; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -58,20 +59,14 @@ private:
     void closeComposer();
     void setBusy(bool busy);
     QString chosenEncoding() const;
-    bool markPartner();
 
     void attachFile(); // "&Attachments:"
     void insertCode(); // "Insert code"
     void send();       // "Send"
-    void sendFailed();
-    void completionStep(); // each Done of the mail component
-    void finishSending();
-    void mailFailed(int code, const QString &message);
+    void sendEnded(const SendOutcome &outcome);
     void editKey(const char *slot);
 
     ComposerHost &m_host;
-    qint64 m_partnerRow = 0;
-    SendStage m_sendStage = SendStage::Idle;
     bool m_busy = false;
     bool m_closing = false;
 
@@ -101,7 +96,7 @@ private:
     QFrame *m_line1 = nullptr;
     QFrame *m_line2 = nullptr;
     QPlainTextEdit *m_txtBody = nullptr;
-    Mail1 *m_mail1 = nullptr;
+    NotificationSender *m_sender = nullptr; // the mail component Mail1 and the send
 
     static QPointer<NewMessage> s_current;
 };

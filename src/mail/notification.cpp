@@ -33,3 +33,14 @@ QString taglineText()
     return lineBreak + QStringLiteral("This link was checked by Quillox. Get your FREE copy at") + lineBreak
         + QLatin1Char(' ') + downloadPage;
 }
+
+QString bodyExtension(bool mailMenuUsed)
+{
+    return mailMenuUsed ? lineBreak : taglineText();
+}
+
+QString lfLineBreaks(const QString &text)
+{
+    QString out = text;
+    return out.replace(lineBreak, QStringLiteral("\n"));
+}

@@ -18,3 +18,11 @@ QString notifiedStamp(const QDateTime &when);
 
 // The two lines added below the body while "&Send mail" has not been used.
 QString taglineText();
+
+// What Send adds below the body: the tagline, or one line break once "&Send mail" has
+// been used in the process.
+QString bodyExtension(bool mailMenuUsed);
+
+// The text with its CR LF line breaks as LF, as a text box holds it (the message goes
+// out with CR LF again).
+QString lfLineBreaks(const QString &text);

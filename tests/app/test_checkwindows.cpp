@@ -193,6 +193,7 @@ private slots:
             promptOpenDuringComposer = prompt->isVisible();
             if (press == QLatin1String("Yes closing"))
                 prompt->close();
+            return false;
         };
         whenShown<Form1>([&](Form1 *prompt) {
             QCOMPARE(prompt->windowTitle(), QStringLiteral("Notify"));

@@ -204,13 +204,15 @@ private slots:
         QCOMPARE(log.count("STATUS: "), 2);
     }
 
-    // The notify prompt: Yes shows the composer modally (closed here unsent), No and
-    // the close box decline. Only declining logs "No Mail sent!".
+    // The notify prompt: Yes shows the composer modally (sent, or closed unsent), No
+    // and the close box decline. Only a message the server accepted logs "Mail sent to"
+    // and marks the partner "CM".
     void notifyPrompt_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("mailLine");
-        QTest::newRow("Yes, composer closed") << "Yes" << true;
+        QTest::newRow("Yes, sent") << "Yes, sent" << true;
+        QTest::newRow("Yes, composer closed") << "Yes" << false;
         QTest::newRow("No") << "No" << false;
         QTest::newRow("close box") << "close box" << false;
     }
@@ -218,13 +220,16 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(bool, mailLine);
+        SmtpTestServer server;
+        QVERIFY(server.isRunning());
         AppFixture app;
         addPartners(app, 1);
+        appSettings().smtpHost = server.hostSetting();
         CheckingWindow w(app);
         enableLogging(w);
-        if (answer == "Yes") {
+        if (answer.startsWith("Yes")) {
             w.modals.add("Form1", ModalAnswerer::click("Command1"));
-            w.modals.add("NewMessage", ModalAnswerer::click("Cancel"));
+            w.modals.add("NewMessage", ModalAnswerer::click(answer == "Yes, sent" ? "Send" : "Cancel"));
         } else {
             w.modals.add("Form1",
                          answer == "No" ? ModalAnswerer::click("Command2") : ModalAnswerer::closeBox());
@@ -237,12 +242,14 @@ private slots:
         const QByteArray log = app.readFile("quillox.log");
         QCOMPARE(log.contains("STATUS: Mail sent to: p1@partner.example"), mailLine);
         QCOMPARE(log.contains(noMail.toLatin1()), !mailLine);
-        QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), QStringLiteral("N"));
+        QCOMPARE(server.messages().size(), mailLine ? 1 : 0);
+        QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), mailLine ? QStringLiteral("CM") : "N");
         QCOMPARE(runState().mailDeclined, qint16(0));
     }
 
     // With "Auto send email" a missing code mails the partner without a prompt, and
-    // the check goes on only once the mail is out (or has failed).
+    // the check goes on only once the mail is out (or has failed: then the partner
+    // keeps its status and the log says no mail was sent).
     void automaticSending_data()
     {
         QTest::addColumn<bool>("serverUp");
@@ -270,14 +277,17 @@ private slots:
         QCOMPARE(server.messages().size(), serverUp ? 1 : 0);
         if (serverUp)
             QCOMPARE(server.messages().constFirst().recipients, QStringList{"p1@partner.example"});
-        if (serverUp)
-            QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), QStringLiteral("CM"));
+        QCOMPARE(field(app, "http://127.0.0.1/p1.html", "done"), serverUp ? QStringLiteral("CM") : "N");
         QVERIFY(w.statuses.contains(QStringLiteral("Code not found")));
-        QVERIFY(app.readFile("quillox.log").contains("STATUS: Mail sent to: p1@partner.example"));
+        QCOMPARE(w.statuses.contains(QStringLiteral("Mail sent")), serverUp);
+        const QByteArray log = app.readFile("quillox.log");
+        QCOMPARE(log.contains("STATUS: Mail sent to: p1@partner.example"), serverUp);
+        QCOMPARE(log.contains(noMail.toLatin1()), !serverUp);
         QCOMPARE(w.reportTicks(), QList<bool>{false});
         QCOMPARE(runState().mailDeclined, qint16(0));
+        QCOMPARE(w.dialogs.messages().size(), serverUp ? 0 : 1);
         if (!serverUp)
-            QCOMPARE(w.dialogs.messages().size(), 1); // the failure, told by the composer
+            QVERIFY(w.dialogs.messages().first().contains(QStringLiteral("The mail was not sent")));
     }
 
     // A found check ticks its own row, never an earlier one.

@@ -34,6 +34,7 @@ private slots:
     void unansweredLookupKeepsEventsGoing();
     void messageCompletesWhenComponentIsDestroyed_data();
     void messageCompletesWhenComponentIsDestroyed();
+    void attachmentsGoUnderOneBoundary();
 };
 
 namespace {
@@ -393,6 +394,56 @@ void TestMail1::messageCompletesWhenComponentIsDestroyed()
     QTest::qWait(200);
     QVERIFY(!reportedAfterDestruction);
     QCOMPARE(server.messages().constFirst().recipients.size(), 4);
+}
+
+// attach() as the composer's "&Attachments:" uses it: the first file makes the message
+// multipart under one boundary, each file is one part of its own, and a file that
+// cannot be read leaves its part empty and says so.
+void TestMail1::attachmentsGoUnderOneBoundary()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("links.zip"));
+    const QString notes = dir.filePath(QStringLiteral("NOTES.TXT"));
+    {
+        QFile file(zip);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04zip");
+    }
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("first line\r\n");
+    }
+    Mail1 mail;
+    fillMessage(mail, QString());
+    QVERIFY(mail.attach(zip, QStringLiteral("base64")));
+    const QByteArray afterFirst = mail.renderMessage();
+    QVERIFY(mail.attach(notes, QStringLiteral("x-uuencode")));
+    QVERIFY(!mail.attach(dir.filePath(QStringLiteral("gone.gif")), QStringLiteral("base64")));
+    QCOMPARE(mail.partCount(), 3);
+    QCOMPARE(mail.contentType(), QStringLiteral("multipart"));
+
+    const QString file = dir.filePath(QStringLiteral("message.eml"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(mail.renderMessage());
+    }
+    const QJsonObject m = SmtpCheck::parse(file);
+    QCOMPARE(m.value("content_type").toString(), QStringLiteral("multipart/mixed"));
+    const QString boundary = m.value("boundary").toString();
+    QVERIFY(boundary.endsWith(QStringLiteral("_boundary")));
+    QVERIFY(afterFirst.contains(boundary.toLatin1())); // drawn at the first file only
+    QCOMPARE(m.value("boundary_count").toInt(), 3);
+    const QJsonArray parts = m.value("parts").toArray();
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0).toObject().value("content_type").toString(),
+             QStringLiteral("application/x-zip-compressed"));
+    QCOMPARE(SmtpCheck::content(parts.at(0).toObject()), QByteArray("PK\x03\x04zip"));
+    QCOMPARE(parts.at(1).toObject().value("cte").toString(), QStringLiteral("7bit")); // a text file as it is
+    QCOMPARE(SmtpCheck::content(parts.at(1).toObject()), QByteArray("first line\r\n"));
+    QCOMPARE(parts.at(2).toObject().value("content_type").toString(), QStringLiteral("image/gif"));
+    QVERIFY(SmtpCheck::content(parts.at(2).toObject()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMail1)

@@ -49,11 +49,15 @@ public:
     QString partnerEmail() const override { return field("email"); }
     QString partnerCode() const override { return field("code"); }
     qint64 partnerRow() const override { return row; }
-    bool markPartner(qint64 which, const QString &done, const QString &datechecked, QString *) override
+    // Writes the file directly, and holds nothing of the host: a send outlives its window.
+    PartnerMarker partnerMarker() override
     {
-        m_fixture.exec(QStringLiteral("update links set done = ?, datechecked = ? where rowid = ?"),
+        return [database = m_fixture.databasePath()](qint64 which, const QString &done,
+                                                     const QString &datechecked, QString *) {
+            sqliteExec(database, QStringLiteral("update links set done = ?, datechecked = ? where rowid = ?"),
                        {done, datechecked, which});
-        return true;
+            return true;
+        };
     }
     void setStatus(const QString &text) override { statuses << text; }
     void composerClosed() override { ++closed; }
@@ -158,7 +162,8 @@ private slots:
     void attachmentsInEveryEncoding();
     void repeatedSendAfterFailure();
     void hostNotFound();
-    void laterFailureShowsMessageMarksAndCloses();
+    void refusedSendLeavesThePartnerAndTheComposer_data();
+    void refusedSendLeavesThePartnerAndTheComposer();
     void menuShowsTheOpenComposerUnchanged();
     void automaticSendingSendsAtOnce_data();
     void automaticSendingSendsAtOnce();
@@ -317,26 +322,24 @@ void TestNewMessage::sendsSinglePartAndMarks()
 {
     QFETCH(int, mailMenuUsed);
     QFETCH(QString, extension);
+    QPointer<NewMessage> composer = NewMessage::openFromMenu(*m_host);
     runState().mailMenuUsed = qint16(mailMenuUsed);
-    QPointer<NewMessage> composer = NewMessage::openAutomatic(*m_host);
-    QVERIFY(!composer->isVisible());
     control<QLineEdit>(composer, "txtCC")->setText(QStringLiteral("copy@example.net"));
     control<QLineEdit>(composer, "txtBCC")->setText(QStringLiteral("hidden@example.net, also@example.net"));
     const QString before = bodyOf(composer);
     control<QPushButton>(composer, "Send")->click();
 
-    // Send has marked the partner and is waiting for the server.
+    // Send waits for the server; the partner is marked only once it has the message.
     QCOMPARE(bodyOf(composer), before + extension);
     QCOMPARE(composer->sendStage(), NewMessage::SendStage::Connecting);
     QVERIFY(QApplication::overrideCursor());
-    QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
-    QCOMPARE(m_host->field("datechecked"), QStringLiteral("01-20-1999; 10:00:00"));
-    QCOMPARE(m_host->statuses, (QStringList{"Updating Database....", "Database updated...."}));
+    QCOMPARE(m_host->field("done"), QStringLiteral("N"));
+    QVERIFY(m_host->statuses.isEmpty());
 
     setClock([] { return QDateTime(QDate(1999, 1, 20), QTime(10, 0, 7)); });
     QVERIFY(waitGone(composer));
-    QCOMPARE(m_host->statuses.mid(2),
-             (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
+    QCOMPARE(m_host->statuses, (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
+    QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
     QCOMPARE(m_host->field("datechecked"), QStringLiteral("01-20-1999; 10:00:07"));
     QCOMPARE(m_host->closed, 1);
     QVERIFY(!QApplication::overrideCursor());
@@ -507,21 +510,63 @@ void TestNewMessage::hostNotFound()
     QCOMPARE(m_host->closed, 0);
 }
 
-void TestNewMessage::laterFailureShowsMessageMarksAndCloses()
+void TestNewMessage::refusedSendLeavesThePartnerAndTheComposer_data()
 {
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("reason"); // a word of the component's message
+    QTest::newRow("port refused") << "port"
+                                  << "connect";
+    QTest::newRow("recipient refused") << "recipient"
+                                       << "550";
+}
+
+// Nothing reached the server: the partner keeps its status, the user is told so, and
+// the composer stays open with what was typed, to be corrected and sent again.
+void TestNewMessage::refusedSendLeavesThePartnerAndTheComposer()
+{
+    QFETCH(QString, refusal);
+    SmtpTestServer::Options options;
+    options.rejectPrefix = QStringLiteral("one@");
+    SmtpTestServer refusing(options);
+    QVERIFY(refusing.isRunning());
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
-    appSettings().smtpHost = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    appSettings().smtpHost = refusal == "port" ? QStringLiteral("127.0.0.1:%1").arg(closed.serverPort())
+                                               : refusing.hostSetting();
     closed.close();
+    m_fixture->exec(QStringLiteral("update links set done = 'P', datechecked = 'as it was' where rowid = 1"));
     QPointer<NewMessage> composer = NewMessage::openFromMenu(*m_host);
+    control<QPlainTextEdit>(composer.data(), "txtBody")->setPlainText(QStringLiteral("typed by the user"));
+    control<QPushButton>(composer.data(), "Send")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !m_dialogs->messages().isEmpty(); }, 30000));
+
+    QFETCH(QString, reason);
+    QCOMPARE(m_dialogs->messages().size(), 1);
+    const QString told = m_dialogs->messages().first();
+    QVERIFY2(told.contains(reason, Qt::CaseInsensitive), qPrintable(told));
+    QVERIFY2(
+        told.endsWith(QStringLiteral("The mail was not sent, and the partner's status was not changed.")),
+        qPrintable(told));
+    QCOMPARE(m_host->field("done"), QStringLiteral("P"));
+    QCOMPARE(m_host->field("datechecked"), QStringLiteral("as it was"));
+    QVERIFY(m_host->statuses.isEmpty());
+    QVERIFY(refusing.messages().isEmpty());
+    QCOMPARE(NewMessage::current(), composer.data());
+    QVERIFY(composer->isVisible());
+    QCOMPARE(composer->sendStage(), NewMessage::SendStage::Idle);
+    QVERIFY(control<QPushButton>(composer.data(), "Send")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_host->closed, 0);
+
+    // Corrected, it goes out and marks the partner.
+    appSettings().smtpHost = m_server->hostSetting();
     control<QPushButton>(composer.data(), "Send")->click();
     QVERIFY(waitGone(composer));
-    QCOMPARE(m_dialogs->messages().size(), 1);
-    QVERIFY(m_dialogs->messages().first().contains(QStringLiteral("connect"), Qt::CaseInsensitive));
+    QVERIFY(m_server->waitForMessages(1));
+    QVERIFY(SmtpCheck::content(SmtpCheck::parse(m_server->messages().constFirst().file))
+                .startsWith("typed by the user"));
     QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
-    QCOMPARE(m_host->statuses.last(), QStringLiteral("Database updated...."));
-    QCOMPARE(m_host->closed, 1);
-    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_host->statuses, (QStringList{"Updating Database....", "Mail sent", "Database updated...."}));
 }
 
 void TestNewMessage::menuShowsTheOpenComposerUnchanged()
@@ -548,31 +593,22 @@ void TestNewMessage::automaticSendingSendsAtOnce_data()
     QTest::addColumn<QString>("opening");
     QTest::newRow("menu") << "menu";
     QTest::newRow("prompt") << "prompt";
-    QTest::newRow("code check") << "automatic";
 }
 
 void TestNewMessage::automaticSendingSendsAtOnce()
 {
     QFETCH(QString, opening);
-    runState().autoSendEmail = 1;
-    // The automatic opening discards a composer that is already open.
-    runState().autoSendEmail = 0;
-    QPointer<NewMessage> earlier = opening == "automatic" ? NewMessage::openFromMenu(*m_host) : nullptr;
     runState().mailMenuUsed = 0;
     runState().autoSendEmail = 1;
     if (opening == "menu") {
         NewMessage::openFromMenu(*m_host);
-    } else if (opening == "prompt") {
-        NewMessage::openModal(*m_host); // returns once the composer has sent and closed
-        QVERIFY(!NewMessage::current());
     } else {
-        NewMessage *composer = NewMessage::openAutomatic(*m_host);
-        QVERIFY(!composer->isVisible());
-        QVERIFY(earlier.isNull() || !earlier->isVisible());
+        // Returns once the composer has sent and closed, and says it was delivered.
+        QVERIFY(NewMessage::openModal(*m_host));
+        QVERIFY(!NewMessage::current());
     }
     QVERIFY(m_server->waitForMessages(1));
     QVERIFY(QTest::qWaitFor([&] { return !NewMessage::current(); }, 30000));
-    QTRY_VERIFY(earlier.isNull());
     QCOMPARE(m_server->messages().size(), 1);
     QCOMPARE(m_host->field("done"), QStringLiteral("CM"));
     const QJsonObject m = SmtpCheck::parse(m_server->messages().constFirst().file);
@@ -594,7 +630,7 @@ void TestNewMessage::cancelOfModalComposerClosesPrompt()
         control<QPushButton>(composer, "Cancel")->click();
     });
     poll.start(10);
-    NewMessage::openModal(*m_host);
+    QVERIFY(!NewMessage::openModal(*m_host));
     QVERIFY(checked);
     QVERIFY(!NewMessage::current());
     QCOMPARE(m_host->closed, 1);
@@ -604,19 +640,23 @@ void TestNewMessage::cancelOfModalComposerClosesPrompt()
 void TestNewMessage::marksThePartnerItWasWrittenFor()
 {
     runState().autoSendEmail = 1;
-    QPointer<NewMessage> composer = NewMessage::openAutomatic(*m_host);
+    QPointer<NewMessage> composer = NewMessage::openFromMenu(*m_host);
     m_host->row = 2; // the batch run moves on while the message is in transit
     QVERIFY(waitGone(composer));
     QCOMPARE(m_host->field("done", 1), QStringLiteral("CM"));
     QCOMPARE(m_host->field("done", 2), QStringLiteral("N"));
 }
 
+// A composer discarded while it sends (an automatic notification replaces it) still
+// delivers its message and marks its partner once the server has it, telling no one.
 void TestNewMessage::discardedComposerStillDelivers()
 {
     runState().autoSendEmail = 1;
-    QPointer<NewMessage> first = NewMessage::openAutomatic(*m_host);
+    QPointer<NewMessage> first = NewMessage::openFromMenu(*m_host);
+    QCOMPARE(first->sendStage(), NewMessage::SendStage::Connecting);
     m_host->row = 2;
-    QPointer<NewMessage> second = NewMessage::openAutomatic(*m_host);
+    NewMessage::discard();
+    QPointer<NewMessage> second = NewMessage::openFromMenu(*m_host);
     QVERIFY(first != second);
     QVERIFY(m_server->waitForMessages(2));
     QVERIFY(waitGone(second));
@@ -626,7 +666,9 @@ void TestNewMessage::discardedComposerStillDelivers()
         to << got.recipients;
     to.sort();
     QCOMPARE(to, (QStringList{"one@partner.example", "two@partner.example"}));
-    // The discarded composer closed once and never ran its finishing stage.
+    QTRY_COMPARE(m_host->field("done", 1), QStringLiteral("CM"));
+    QCOMPARE(m_host->field("done", 2), QStringLiteral("CM"));
+    // The discarded composer closed once and showed nothing of its send.
     QCOMPARE(m_host->closed, 2);
     QCOMPARE(m_host->statuses.count(QStringLiteral("Mail sent")), 1);
     QVERIFY(!QApplication::overrideCursor());

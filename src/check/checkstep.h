@@ -1,0 +1,99 @@
+#pragma once
+
+#include "store/partnermark.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+struct AppSettings;
+struct RunState;
+class NotificationSender;
+
+// One code check without a window. The main window passes what it shows (the page
+// box, the code box, the labels, the cursor's current row) and shows the verdict (the
+// status texts, the selection of the found code, the prompt, the report); a checker
+// without windows passes the same from the store. Both go through the same steps here,
+// so their marks and check log entries are the same:
+//
+//   CheckStep step(input, run, settings, marker);  // the verdict, its pending event
+//   found:   step.recordFound();                   // "CC" and the date form " ; "
+//   missing: step.mailPath(), then for Automatic step.sendNotification(sender) and
+//            step.mailEnded(...) once the sender has finished; for Ask the caller asks
+//            and reports with step.mailEnded(...)
+//   always:  step.finish(setStatus);               // the log entry, the run state cleared
+//
+// Every check ends in finish(), and its result holds the whole check (input, verdict,
+// mark, mail outcome): the one place to keep or analyse what a check found.
+
+// What a check works on, taken when it starts.
+struct CheckInput
+{
+    QString page;           // the page text as it stands (what the user edited included)
+    QString code;           // the partner's code as typed; blanks at either end are dropped
+    QString pageAddress;    // the partner's page: the report row and the log
+    QString email;          // the partner's address: the notification and the log
+    qint64 partnerRow = -1; // the partner's row in links
+};
+
+// Where the notification of a missing code goes.
+enum class MailPath {
+    None,      // "Don't send email": neither a prompt nor a mail
+    Automatic, // "Auto send email": sent at once, without a window
+    Ask,       // the notify prompt asks the user
+};
+
+// Everything a check found and did; what finish() returns is complete.
+struct CheckResult
+{
+    CheckInput input;
+    QString code;            // the code as searched: trimmed of blanks
+    bool found = false;      // the report row is ticked exactly then
+    qsizetype position = -1; // where the code starts in the page (found)
+    qsizetype length = 0;    // and how long it is there
+    bool marked = false;     // "CC" stored (found)
+    QString markError;       // the store's reason when it refused the mark
+    MailPath mailPath = MailPath::None;
+    bool mailDelivered = false; // a notification for this check was accepted by the server
+    bool logWritten = false;    // the whole log entry is in the file
+};
+
+// The datechecked text of a check: "03-14-2001 ; 10:22:05".
+QString checkedStamp(const QDateTime &when);
+
+class CheckStep
+{
+public:
+    // Takes the verdict on the page and sets the check's pending log event in run.
+    CheckStep(CheckInput input, RunState &run, const AppSettings &settings, PartnerMarker marker);
+
+    bool found() const { return m_result.found; }
+    const CheckResult &result() const { return m_result; }
+
+    // The code was found: the partner's row gets "CC" with the check's time. False
+    // (result().markError says why) when the store refused.
+    bool recordFound();
+
+    // The code is missing: where the notification goes, by the run's flags as they are
+    // now.
+    MailPath mailPath();
+    // The automatic notification of this partner, filled from the template in the run
+    // state and sent through sender, which marks the partner "CM" once the server has
+    // accepted it. False when the send could not start (sender.outcome() says why).
+    bool sendNotification(NotificationSender &sender);
+    // Whether a notification of this check reached the server: the automatic send's
+    // outcome, or what the composer opened from the prompt did.
+    void mailEnded(bool delivered);
+
+    // The end of every check: while logging is enabled the log entry (its mail status
+    // names the partner only when a notification was delivered), then mailDeclined and
+    // the pending events cleared. setStatus receives the log writer's status texts.
+    const CheckResult &finish(const std::function<void(const QString &)> &setStatus);
+
+private:
+    RunState &m_run;
+    const AppSettings &m_settings;
+    PartnerMarker m_marker;
+    CheckResult m_result;
+};

@@ -1,0 +1,19 @@
+#include "store/partnermark.h"
+
+#include "store/cursor.h"
+
+#include <QPointer>
+
+PartnerMarker cursorMarker(Cursor &partners)
+{
+    return [cursor = QPointer<Cursor>(&partners)](qint64 row, const QString &done, const QString &datechecked,
+                                                  QString *error) {
+        const bool ok = cursor
+            && cursor->updateRow(
+                row, {{QStringLiteral("done"), done}, {QStringLiteral("datechecked"), datechecked}});
+        if (!ok && error)
+            *error = !cursor || cursor->lastError().isEmpty() ? QStringLiteral("No current record.")
+                                                              : cursor->lastError();
+        return ok;
+    };
+}
