@@ -1,5 +1,7 @@
 #include "base/clock.h"
+#include "settings/appsettings.h"
 #include "mail/mail1.h"
+#include "mail/notificationsender.h"
 #include "privatemounts.h"
 #include "smtpcheck.h"
 #include "smtptestserver.h"
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -361,6 +364,23 @@ void TestMail1::unansweredLookupKeepsEventsGoing()
     QVERIFY(!mail.inTransit());
     QVERIFY(resolver.hasPendingDatagrams()); // the look-up did wait for the resolver
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+
+    // A notification whose window is closed during the look-up ends with it, and its
+    // sender goes.
+    auto *sender = new NotificationSender({});
+    const QPointer<NotificationSender> left(sender);
+    QTimer::singleShot(100, sender, [sender] { sender->finishAlone(); });
+    AppSettings settings;
+    settings.smtpHost = QStringLiteral("smtp.partner.example");
+    settings.senderEmail = QStringLiteral("webmaster@mysite.example");
+    QVERIFY(!sender->send({QStringLiteral("partner@example.com"),
+                           QStringLiteral("Quillox checking...."),
+                           {},
+                           {},
+                           QStringLiteral("Hello")},
+                          settings));
+    QCOMPARE(sender->outcome().errorCode, Mail1::hostNotFound);
+    QTRY_VERIFY(left.isNull());
 }
 
 void TestMail1::messageCompletesWhenComponentIsDestroyed_data()
