@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,12 +37,20 @@ void writeLog(const QString &path, qint64 bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
-    for (qint64 written = 0, i = 0; written < bytes; ++i)
-        written += file.write("http://www.partner" + QByteArray::number(i) + ".example/links/page.html\r\n"
-                              + "Check date: 03-14-2001;  10:22:05\r\nSTATUS: Code NOT found\r\n"
-                              + "STATUS: Mail sent to: webmaster" + QByteArray::number(i)
-                              + "@partner.example on: 03-14-2001 at: 10:22:05\r\n" + QByteArray(78, '*')
-                              + "\r\n");
+    QByteArray piece;
+    for (qint64 written = 0, i = 0; written < bytes; ++i) {
+        piece += "http://www.partner" + QByteArray::number(i) + ".example/links/page.html\r\n"
+            + "Check date: 03-14-2001;  10:22:05\r\nSTATUS: Code NOT found\r\n"
+            + "STATUS: Mail sent to: webmaster" + QByteArray::number(i)
+            + "@partner.example on: 03-14-2001 at: 10:22:05\r\n" + QByteArray(78, '*') + "\r\n";
+        if (piece.size() >= (1 << 20) || written + piece.size() >= bytes) {
+            written += file.write(piece);
+            piece.clear();
+        }
+    }
+    // On the disk before the figures, as a log kept for years is.
+    file.flush();
+    ::fsync(file.handle());
 }
 
 // The longest the event loop went between two ticks of a 10 ms timer.
@@ -86,7 +95,7 @@ int runViewer(const AppFixture &app, qint64 bytes)
     }
     QApplication::processEvents();
     report("viewer", bytes, clock.nsecsElapsed() / 1e6, watch.longestMs(), before);
-    return viewer->logText().size() > 0 ? 0 : 1;
+    return viewer->isLoading() ? 1 : 0;
 }
 
 int runPlainBox(const AppFixture &app, qint64 bytes)

@@ -36,9 +36,9 @@ constexpr int groupedLines = 64;
 // The box takes these characters for line breaks wherever they stand.
 bool holdsLineBreak(const QString &text)
 {
-    for (const QChar c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0xFDD0)
-            || c == QChar(0xFDD1))
+    for (const QChar c :
+         {QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator), QChar(0xFDD0), QChar(0xFDD1)}) {
+        if (text.contains(c))
             return true;
     }
     return false;
@@ -131,7 +131,8 @@ void logfile::loadLog()
 
 void logfile::loadSlice()
 {
-    QString text = m_reader->readLines(sliceBytes);
+    QString &text = m_slice;
+    m_reader->readLines(sliceBytes, &text);
     if (!m_keepsExactText && holdsLineBreak(text)) {
         // Up to here the box gives back the text as read.
         m_exactText = withLogLineEnds(Text1->document()->toRawText());
@@ -139,10 +140,10 @@ void logfile::loadSlice()
     }
     if (m_keepsExactText)
         m_exactText += QString(text).replace(u'\n', crlf);
-    for (QChar &c : text) {
-        if (c == u'\n')
-            c = ++m_lineCount % m_linesPerParagraph == 0 ? QChar::ParagraphSeparator : QChar::LineSeparator;
-    }
+    QChar *const data = text.data();
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        data[at]
+            = ++m_lineCount % m_linesPerParagraph == 0 ? QChar::ParagraphSeparator : QChar::LineSeparator;
     m_end.movePosition(QTextCursor::End);
     m_end.insertText(text);
     if (!m_reader->atEnd()) {

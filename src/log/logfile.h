@@ -57,6 +57,7 @@ private:
     std::unique_ptr<LogTextReader> m_reader;
     QTimer *m_loadStep = nullptr;
     QTextCursor m_end; // where the next slice goes
+    QString m_slice;   // its room kept for the next one
     int m_linesPerParagraph = 1;
     qint64 m_lineCount = 0;
     // An unchanged log is saved from the box, which holds its lines as they were read.

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -29,22 +30,27 @@ LocalCodec codecOf(QFile &file, qint64 size, bool *failed)
     return utf8.hasError() ? LocalCodec::Windows1252 : LocalCodec::Utf8;
 }
 
-// Every line end (CR LF, LF or CR) as one LF, in place.
+// Every line end (CR LF, LF or CR) as one LF, in place; the text between the CRs is
+// moved in pieces.
 void toLineFeeds(QString &text)
 {
-    QChar *out = text.data();
-    const QChar *in = out;
-    const QChar *end = in + text.size();
-    while (in < end) {
-        if (*in == u'\r') {
-            *out++ = u'\n';
-            if (++in < end && *in == u'\n')
-                ++in;
-        } else {
-            *out++ = *in++;
-        }
+    qsizetype cr = text.indexOf(u'\r');
+    if (cr < 0)
+        return;
+    QChar *const data = text.data();
+    const qsizetype size = text.size();
+    qsizetype out = cr;
+    while (cr >= 0) {
+        data[out++] = u'\n';
+        qsizetype from = cr + 1;
+        if (from < size && data[from] == u'\n')
+            ++from;
+        cr = text.indexOf(u'\r', from);
+        const qsizetype to = cr < 0 ? size : cr;
+        std::memmove(data + out, data + from, (to - from) * sizeof(QChar));
+        out += to - from;
     }
-    text.truncate(out - text.data());
+    text.truncate(out);
 }
 
 } // namespace
@@ -62,52 +68,66 @@ LogTextReader::LogTextReader(const QString &path)
 
 bool LogTextReader::atEnd() const
 {
-    return m_failed || (m_read >= m_size && m_rest.isEmpty());
+    return m_failed || (m_read >= m_size && m_bytes.isEmpty());
 }
 
-QString LogTextReader::readLines(qint64 bytes)
+void LogTextReader::readLines(qint64 bytes, QString *text)
 {
+    text->resize(0);
     if (atEnd())
-        return {};
-    const QByteArray piece = m_file.read(std::min(bytes, m_size - m_read));
-    if (m_file.error() != QFileDevice::NoError) {
+        return;
+    // After the start of a line whose end is not read yet, kept from the last call.
+    const qsizetype kept = m_bytes.size();
+    const qint64 wanted = std::min(bytes, m_size - m_read);
+    m_bytes.resize(kept + wanted);
+    const qint64 got = m_file.read(m_bytes.data() + kept, wanted);
+    if (got < 0) {
         m_failed = true;
-        return {};
+        return;
     }
+    m_bytes.resize(kept + got);
     // A log emptied meanwhile ("&Create New logfile") leaves the lines read so far; the
     // one it cut short goes with the rest.
-    if (piece.isEmpty()) {
+    if (got == 0) {
         m_size = m_read;
-        m_rest.clear();
+        m_bytes.clear();
+        return;
     }
-    m_read += piece.size();
-    QByteArray slice = m_rest + piece;
-    m_rest.clear();
-    if (m_skipLf && slice.startsWith('\n'))
-        slice.remove(0, 1);
+    m_read += got;
+    const qsizetype from = m_skipLf && m_bytes.startsWith('\n') ? 1 : 0;
     m_skipLf = false;
+    qsizetype end = m_bytes.size();
     if (m_read < m_size) {
         // Lines end with CR LF, LF or CR: a cut after a line end never splits a line, nor
         // a character of UTF-8.
-        const qsizetype cut = std::max(slice.lastIndexOf('\n'), slice.lastIndexOf('\r'));
-        m_rest = slice.mid(cut + 1);
-        slice.truncate(cut + 1);
-        m_skipLf = !slice.isEmpty() && slice.endsWith('\r');
+        end = std::max(m_bytes.lastIndexOf('\n'), m_bytes.lastIndexOf('\r')) + 1;
+        m_skipLf = end > 0 && m_bytes.at(end - 1) == '\r';
     }
-    QString text = decodeLocalText(slice, m_codec);
-    toLineFeeds(text);
+    const QByteArrayView lines = QByteArrayView(m_bytes).sliced(from, end - from);
+    if (m_codec == LocalCodec::Utf8) {
+        // Into the room the text kept from the last call: a fresh one for every slice
+        // of a long log costs more than the decoding.
+        text->resize(lines.size());
+        text->truncate(m_utf8.appendToBuffer(text->data(), lines) - text->data());
+    } else {
+        *text = decodeLocalText(lines.toByteArray(), m_codec);
+    }
+    m_bytes.remove(0, end);
+    toLineFeeds(*text);
     // At the end of the file the last line may have no line end of its own.
-    if (m_read >= m_size && !text.isEmpty() && !text.endsWith(u'\n'))
-        text += u'\n';
-    return text;
+    if (m_read >= m_size && !text->isEmpty() && !text->endsWith(u'\n'))
+        text->append(u'\n');
 }
 
 QString readLogText(const QString &path)
 {
     LogTextReader reader(path);
     QString text;
-    while (!reader.atEnd())
-        text += reader.readLines(readPiece);
+    QString piece;
+    while (!reader.atEnd()) {
+        reader.readLines(readPiece, &piece);
+        text += piece;
+    }
     return reader.failed() ? QString() : text.replace(u'\n', crlf);
 }
 

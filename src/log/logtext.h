@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringDecoder>
 
 #include <functional>
 
@@ -28,17 +29,18 @@ public:
     // The file could not be read (it may have been read part of the way).
     bool failed() const { return m_failed; }
     qint64 size() const { return m_size; }
-    // The next lines in about `bytes` bytes of the file, each followed by one LF,
-    // whatever its line end in the file. A line longer than that comes whole with a
-    // later call; until then no line comes.
-    QString readLines(qint64 bytes);
+    // Puts into text the next lines in about `bytes` bytes of the file, each followed
+    // by one LF, whatever its line end in the file. A line longer than that comes whole
+    // with a later call; until then no line comes.
+    void readLines(qint64 bytes, QString *text);
 
 private:
     QFile m_file;
     qint64 m_size = 0;
     qint64 m_read = 0;
     LocalCodec m_codec = LocalCodec::Utf8;
-    QByteArray m_rest;     // the start of a line whose end is not read yet
+    QByteArray m_bytes; // read, not yet handed over: the start of a line
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     bool m_skipLf = false; // the slice before ended with the CR of a CR LF
     bool m_failed = false;
 };
