@@ -81,7 +81,7 @@ void report(const char *what, qint64 fileBytes, double ms, qint64 stallMs, doubl
                 what, ms, static_cast<long long>(stallMs), peak, peak / fileMb, beforeMb);
 }
 
-int runViewer(const AppFixture &app, qint64 bytes)
+int runViewer(qint64 bytes)
 {
     const double before = peakMegabytes();
     AnswerWatch watch;
@@ -98,7 +98,7 @@ int runViewer(const AppFixture &app, qint64 bytes)
     return viewer->isLoading() ? 1 : 0;
 }
 
-int runPlainBox(const AppFixture &app, qint64 bytes)
+int runPlainBox(qint64 bytes)
 {
     const double before = peakMegabytes();
     AnswerWatch watch;
@@ -138,5 +138,5 @@ int main(int argc, char *argv[])
     AppFixture app(false);
     writeLog(app.path(QStringLiteral("quillox.log")), bytes);
     ScriptedDialogs dialogs;
-    return mode == QLatin1String("plain") ? runPlainBox(app, bytes) : runViewer(app, bytes);
+    return mode == QLatin1String("plain") ? runPlainBox(bytes) : runViewer(bytes);
 }
