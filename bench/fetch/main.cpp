@@ -32,7 +32,7 @@ double throughInet(const QStringList &urls)
             return;
         }
         const QString url = urls.at(next++);
-        inet.setURL(url);
+        inet.setUrl(url);
         inet.Execute(url,
                      QStringLiteral("GET ") + url.section(u'/', -1) + QStringLiteral(" C:\\quillox.htm"));
     };

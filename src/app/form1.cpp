@@ -10,13 +10,14 @@ namespace {
 
 using K = ControlKind;
 
+// clang-format off
 constexpr ControlSpec controls[] = {
-    {K::Picture, "Image1", nullptr, nullptr, nullptr, "dialog-question", 120, 120, 480, 480},
-    {K::Label, "Label1", nullptr, "Link code not found! Would you like to notify them via email?", nullptr,
-     nullptr, 720, 120, 3150, 450},
-    {K::Button, "Command1", nullptr, "&Yes", nullptr, nullptr, 1080, 720, 1035, 375},
-    {K::Button, "Command2", nullptr, "&No", nullptr, nullptr, 2475, 720, 1035, 375},
+    {K::Picture, "Image1", nullptr, nullptr, 120, 120, 480, 480, nullptr, "dialog-question"},
+    {K::Label, "Label1", nullptr, "Link code not found! Would you like to notify them via email?", 720, 120, 3150, 450},
+    {K::Button, "Command1", nullptr, "&Yes", 1080, 720, 1035, 375},
+    {K::Button, "Command2", nullptr, "&No", 2475, 720, 1035, 375},
 };
+// clang-format on
 
 constexpr int clientWidth = 3990;
 constexpr int clientHeight = 1245;

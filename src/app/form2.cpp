@@ -1,6 +1,7 @@
 #include "app/form2.h"
 
 #include "ui/formbuilder.h"
+#include "ui/windowtools.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -13,12 +14,14 @@ namespace {
 
 using K = ControlKind;
 
+// clang-format off
 constexpr ControlSpec controls[] = {
-    {K::Label, "Label1", nullptr, "Result:", nullptr, nullptr, 120, 60, 900, 225},
-    {K::Label, "Label2", nullptr, "Link:", nullptr, nullptr, 480, 60, 900, 225},
-    {K::ListBox, "List1", nullptr, nullptr, nullptr, nullptr, 120, 330, 7470, 6135},
-    {K::Button, "Command1", nullptr, "&Close", nullptr, nullptr, 3263, 6660, 1200, 375},
+    {K::Label, "Label1", nullptr, "Result:", 120, 60, 900, 225},
+    {K::Label, "Label2", nullptr, "Link:", 480, 60, 900, 225},
+    {K::ListBox, "List1", nullptr, nullptr, 120, 330, 7470, 6135},
+    {K::Button, "Command1", nullptr, "&Close", 3263, 6660, 1200, 375},
 };
+// clang-format on
 
 constexpr int clientWidth = 7725;
 constexpr int clientHeight = 7440;
@@ -45,10 +48,7 @@ Form2 *Form2::current()
 
 void Form2::showReport(QWidget *owner)
 {
-    Form2 *report = instance(owner);
-    report->show();
-    report->raise();
-    report->activateWindow();
+    bringForward(instance(owner));
 }
 
 Form2::Form2(QWidget *owner)

@@ -36,65 +36,56 @@ namespace {
 using K = ControlKind;
 
 // The main window's client area, below the menu bar, in tab order.
-// clang-format off: one control a row, as the window is described
+// clang-format off
 constexpr ControlSpec controls[] = {
-    {K::PictureButton, "Command6(2)", nullptr, nullptr, "Goto this URL", "go-jump", 135, 60, 360, 345},
-    {K::PictureButton, "Command6(3)", nullptr, nullptr, "Check the page for existing code", "edit-find", 525,
-     60, 360, 345},
-    {K::PictureButton, "Command6(0)", nullptr, nullptr, "Edit Database", "document-properties", 990, 60, 360,
-     345},
-    {K::PictureButton, "Command6(1)", nullptr, nullptr, "View file in external browser", "web-browser", 1410,
-     60, 360, 345},
-    {K::Navigator, "Data2", nullptr, "Data2", nullptr, nullptr, 3240, 165, 1410, 300},
-    {K::ExactTextBox, "text1", nullptr, nullptr, nullptr, nullptr, 90, 480, 11580, 3300},
+    {K::PictureButton, "Command6(2)", nullptr, nullptr, 135, 60, 360, 345, "Goto this URL", "go-jump"},
+    {K::PictureButton, "Command6(3)", nullptr, nullptr, 525, 60, 360, 345, "Check the page for existing code", "edit-find"},
+    {K::PictureButton, "Command6(0)", nullptr, nullptr, 990, 60, 360, 345, "Edit Database", "document-properties"},
+    {K::PictureButton, "Command6(1)", nullptr, nullptr, 1410, 60, 360, 345, "View file in external browser", "web-browser"},
+    {K::Navigator, "Data2", nullptr, "Data2", 3240, 165, 1410, 300},
+    {K::ExactTextBox, "text1", nullptr, nullptr, 90, 480, 11580, 3300},
 
-    {K::Frame, "Frame2", nullptr, "Code to search for:", nullptr, nullptr, 75, 3915, 5205, 2535},
-    {K::ExactTextBox, "Text2", "Frame2", nullptr, "Code to look for in the HTML page", nullptr, 75, 225, 5055,
-     2175},
+    {K::Frame, "Frame2", nullptr, "Code to search for:", 75, 3915, 5205, 2535},
+    {K::ExactTextBox, "Text2", "Frame2", nullptr, 75, 225, 5055, 2175, "Code to look for in the HTML page"},
 
     // Check2 comes before the two option buttons, which are stacked over it.
-    {K::Frame, "Frame5", nullptr, "Automation:", nullptr, nullptr, 5325, 3900, 6375, 600},
-    {K::CheckBox, "Check1", "Frame5", "Auto-Check Links", nullptr, nullptr, 60, 285, 1560, 195},
-    {K::CheckBox, "Check2", "Frame5", "Auto-Send Email", nullptr, nullptr, 1650, 255, 1530, 255},
-    {K::OptionButton, "Option5", "Frame5", "Auto send email", nullptr, nullptr, 1635, 120, 1455, 255},
-    {K::OptionButton, "Option6", "Frame5", "Don't send email", nullptr, nullptr, 1635, 360, 1485, 195},
-    {K::CheckBox, "Check4", "Frame5", "Incl.Search code", nullptr, nullptr, 3165, 285, 1545, 210},
-    {K::CheckBox, "Check3", "Frame5", "Enable Logging", nullptr, nullptr, 4815, 255, 1440, 285},
+    {K::Frame, "Frame5", nullptr, "Automation:", 5325, 3900, 6375, 600},
+    {K::CheckBox, "Check1", "Frame5", "Auto-Check Links", 60, 285, 1560, 195},
+    {K::CheckBox, "Check2", "Frame5", "Auto-Send Email", 1650, 255, 1530, 255},
+    {K::OptionButton, "Option5", "Frame5", "Auto send email", 1635, 120, 1455, 255},
+    {K::OptionButton, "Option6", "Frame5", "Don't send email", 1635, 360, 1485, 195},
+    {K::CheckBox, "Check4", "Frame5", "Incl.Search code", 3165, 285, 1545, 210},
+    {K::CheckBox, "Check3", "Frame5", "Enable Logging", 4815, 255, 1440, 285},
 
-    {K::Frame, "Frame3", nullptr, "Check:", nullptr, nullptr, 5325, 4515, 6390, 525},
-    {K::OptionButton, "Option1", "Frame3", "This link", nullptr, nullptr, 165, 225, 1230, 240},
-    {K::OptionButton, "Option2", "Frame3", "All links", nullptr, nullptr, 1650, 225, 1140, 210},
-    {K::OptionButton, "Option3", "Frame3", "Pending links", nullptr, nullptr, 2970, 225, 1260, 195},
-    {K::OptionButton, "Option4", "Frame3", "Notified links", nullptr, nullptr, 4455, 225, 1680, 210},
+    {K::Frame, "Frame3", nullptr, "Check:", 5325, 4515, 6390, 525},
+    {K::OptionButton, "Option1", "Frame3", "This link", 165, 225, 1230, 240},
+    {K::OptionButton, "Option2", "Frame3", "All links", 1650, 225, 1140, 210},
+    {K::OptionButton, "Option3", "Frame3", "Pending links", 2970, 225, 1260, 195},
+    {K::OptionButton, "Option4", "Frame3", "Notified links", 4455, 225, 1680, 210},
 
-    {K::Frame, "Frame1", nullptr, nullptr, nullptr, nullptr, 5325, 5025, 6420, 2190},
-    {K::Label, "Label2", "Frame1", "Link:", nullptr, nullptr, 105, 165, 690, 225},
-    {K::FieldLabel, "text3", "Frame1", nullptr, nullptr, nullptr, 120, 375, 6120, 260},
-    {K::Label, "Label3", "Frame1", "E-mail address to notify:", nullptr, nullptr, 120, 765, 2475, 210},
-    {K::FieldLabel, "text4", "Frame1", nullptr, nullptr, nullptr, 120, 975, 6120, 260},
-    {K::Label, "Label4", "Frame1", "Name to address messages to:", nullptr, nullptr, 105, 1245, 2805, 210},
-    {K::FieldLabel, "text5", "Frame1", nullptr, nullptr, nullptr, 120, 1425, 6120, 260},
-    {K::Navigator, "Data1", "Frame1", nullptr, nullptr, nullptr, 150, 1785, 3795, 345},
-    {K::Button, "Command9", "Frame1", "&Edit field", nullptr, nullptr, 4005, 1800, 1005, 330},
-    {K::Button, "Command10", "Frame1", "Refresh DB", nullptr, nullptr, 5115, 1800, 1185, 330},
+    {K::Frame, "Frame1", nullptr, nullptr, 5325, 5025, 6420, 2190},
+    {K::Label, "Label2", "Frame1", "Link:", 105, 165, 690, 225},
+    {K::FieldLabel, "text3", "Frame1", nullptr, 120, 375, 6120, 260},
+    {K::Label, "Label3", "Frame1", "E-mail address to notify:", 120, 765, 2475, 210},
+    {K::FieldLabel, "text4", "Frame1", nullptr, 120, 975, 6120, 260},
+    {K::Label, "Label4", "Frame1", "Name to address messages to:", 105, 1245, 2805, 210},
+    {K::FieldLabel, "text5", "Frame1", nullptr, 120, 1425, 6120, 260},
+    {K::Navigator, "Data1", "Frame1", nullptr, 150, 1785, 3795, 345},
+    {K::Button, "Command9", "Frame1", "&Edit field", 4005, 1800, 1005, 330},
+    {K::Button, "Command10", "Frame1", "Refresh DB", 5115, 1800, 1185, 330},
 
-    {K::Frame, "Frame4", nullptr, "Status:", nullptr, nullptr, 75, 6525, 5190, 1410},
-    {K::TextBox, "rtf", "Frame4", nullptr, nullptr, nullptr, 105, 285, 4485, 285},
-    {K::Picture, "Image1(0)", "Frame4", nullptr, nullptr, "network-idle", 4695, 225, 300, 315},
-    {K::Picture, "Image1(1)", "Frame4", nullptr, nullptr, "network-receive", 4710, 240, 315, 315},
-    {K::Label, "Label5", "Frame4", "Time:", nullptr, nullptr, 105, 735, 810, 165},
-    {K::ProgressBar, "ProgressBar1", "Frame4", nullptr, nullptr, nullptr, 120, 1020, 4905, 285},
+    {K::Frame, "Frame4", nullptr, "Status:", 75, 6525, 5190, 1410},
+    {K::TextBox, "rtf", "Frame4", nullptr, 105, 285, 4485, 285},
+    {K::Picture, "Image1(0)", "Frame4", nullptr, 4695, 225, 300, 315, nullptr, "network-idle"},
+    {K::Picture, "Image1(1)", "Frame4", nullptr, 4710, 240, 315, 315, nullptr, "network-receive"},
+    {K::Label, "Label5", "Frame4", "Time:", 105, 735, 810, 165},
+    {K::ProgressBar, "ProgressBar1", "Frame4", nullptr, 120, 1020, 4905, 285},
 
-    {K::PictureButton, "Command8", nullptr, nullptr, "Connect to Internet", "network-transmit-receive", 5505,
-     7290, 1125, 600},
-    {K::PictureButton, "cmdStop", nullptr, nullptr, "Stop checking links", "process-stop", 6660, 7290, 1215,
-     600},
-    {K::PictureButton, "Command1", nullptr, nullptr, "Connnect and Download HTML Page for viewing", "go-down",
-     7935, 7290, 1215, 600},
-    {K::PictureButton, "cmdCheck", nullptr, nullptr, "Check the page for existing code", "edit-find", 9195,
-     7290, 1215, 600},
-    {K::PictureButton, "Command2", nullptr, nullptr, "Quit the program", "application-exit", 10515, 7290,
-     1215, 600},
+    {K::PictureButton, "Command8", nullptr, nullptr, 5505, 7290, 1125, 600, "Connect to Internet", "network-transmit-receive"},
+    {K::PictureButton, "cmdStop", nullptr, nullptr, 6660, 7290, 1215, 600, "Stop checking links", "process-stop"},
+    {K::PictureButton, "Command1", nullptr, nullptr, 7935, 7290, 1215, 600, "Connnect and Download HTML Page for viewing", "go-down"},
+    {K::PictureButton, "cmdCheck", nullptr, nullptr, 9195, 7290, 1215, 600, "Check the page for existing code", "edit-find"},
+    {K::PictureButton, "Command2", nullptr, nullptr, 10515, 7290, 1215, 600, "Quit the program", "application-exit"},
 };
 // clang-format on
 
@@ -105,60 +96,68 @@ constexpr int windowTop = 630;
 
 enum class MenuKind { Menu, Entry, CheckEntry, Separator, Command };
 
-struct MenuSpec
+using F = frmMain;
+using M = MenuKind;
+
+}
+
+struct frmMain::MenuSpec
 {
     MenuKind kind;
     const char *name;
     const char *parent; // the menu holding the entry; nullptr: the menu bar
     const char *caption;
     const char *shortcut;
+    QAction *frmMain::*member;  // the entry's member, named as the entry
+    void (frmMain::*handler)(); // what choosing the entry runs
 };
 
-using M = MenuKind;
-
-constexpr MenuSpec menus[] = {
-    {M::Menu, "mnuFile", nullptr, "&File", nullptr},
-    {M::Entry, "mnuGotoUrl", "mnuFile", "Goto &URL", "F2"},
-    {M::Entry, "mnuCheck", "mnuFile", "C&heck", "F3"},
-    {M::Separator, nullptr, "mnuFile", nullptr, nullptr},
-    {M::Entry, "mnuExit", "mnuFile", "E&xit", "F4"},
-    {M::Menu, "mnuEdit", nullptr, "&Edit", nullptr},
-    {M::Entry, "mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z"},
-    {M::Entry, "mnuCut", "mnuEdit", "Cu&t", "Ctrl+X"},
-    {M::Entry, "mnuCopy", "mnuEdit", "Cop&y", "Ctrl+C"},
-    {M::Entry, "mnuPaste", "mnuEdit", "&Paste", "Ctrl+V"},
-    {M::Menu, "mnuDatabase", nullptr, "&Database", nullptr},
-    {M::Entry, "mnuEditDatabase", "mnuDatabase", "Edit data&base", "F5"},
-    {M::Menu, "mnuMail", nullptr, "&Mail", nullptr},
-    {M::Entry, "mnusend", "mnuMail", "&Send mail", nullptr},
-    {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6"},
-    {M::Menu, "mnuReports", nullptr, "&Reports", nullptr},
-    {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr},
-    {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
-    {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr},
-    {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr},
-    {M::Entry, "mnuCreateLog", "mnuReports", "&Create New logfile", nullptr},
-    {M::Separator, nullptr, "mnuReports", nullptr, nullptr},
-    {M::Menu, "mnuLogOptions", "mnuReports", "Logging options", nullptr},
-    {M::CheckEntry, "mnuunfound", "mnuLogOptions", "Unfound Links", nullptr},
-    {M::CheckEntry, "mnuFound", "mnuLogOptions", "Found Links", nullptr},
-    {M::CheckEntry, "mnuMailstatus", "mnuLogOptions", "Mail Status", nullptr},
-    {M::CheckEntry, "mnuDatestamp", "mnuLogOptions", "Date Stamp", nullptr},
-    {M::CheckEntry, "mnuTimestamp", "mnuLogOptions", "Time Stamp", nullptr},
-    {M::Command, "mnuoptions", nullptr, "&Options", nullptr},
-    {M::Menu, "mnuAbout", nullptr, "&About", nullptr},
-    {M::Entry, "mnuUs", "mnuAbout", "&Us", "F8"},
-    {M::Command, "mnuHelp", nullptr, "&Help", nullptr},
+// The menu bar in order: a row per menu, entry and separator. A new entry is one row
+// here, with its member and its handler declared beside the others in frmmain.h.
+const frmMain::MenuSpec frmMain::menus[] = {
+    {M::Menu, "mnuFile", nullptr, "&File"},
+    {M::Entry, "mnuGotoUrl", "mnuFile", "Goto &URL", "F2", &F::mnuGotoUrl, &F::mnuGotoUrlClicked},
+    {M::Entry, "mnuCheck", "mnuFile", "C&heck", "F3", &F::mnuCheck, &F::mnuCheckClicked},
+    {M::Separator, nullptr, "mnuFile", nullptr},
+    {M::Entry, "mnuExit", "mnuFile", "E&xit", "F4", &F::mnuExit, &F::mnuExitClicked},
+    {M::Menu, "mnuEdit", nullptr, "&Edit"},
+    {M::Entry, "mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z", &F::mnuUndo, &F::mnuUndoClicked},
+    {M::Entry, "mnuCut", "mnuEdit", "Cu&t", "Ctrl+X", &F::mnuCut, &F::mnuCutClicked},
+    {M::Entry, "mnuCopy", "mnuEdit", "Cop&y", "Ctrl+C", &F::mnuCopy, &F::mnuCopyClicked},
+    {M::Entry, "mnuPaste", "mnuEdit", "&Paste", "Ctrl+V", &F::mnuPaste, &F::mnuPasteClicked},
+    {M::Menu, "mnuDatabase", nullptr, "&Database"},
+    {M::Entry, "mnuEditDatabase", "mnuDatabase", "Edit data&base", "F5", &F::mnuEditDatabase,
+     &F::mnuEditDatabaseClicked},
+    {M::Menu, "mnuMail", nullptr, "&Mail"},
+    {M::Entry, "mnusend", "mnuMail", "&Send mail", nullptr, &F::mnusend, &F::mnusendClicked},
+    {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6", &F::mnuCustomize, &F::mnuCustomizeClicked},
+    {M::Separator, nullptr, "mnuMail", nullptr},
+    {M::Entry, "mnuReadMail", "mnuMail", "&Read mail", nullptr, &F::mnuReadMail, &F::mnuReadMailClicked},
+    {M::Menu, "mnuReports", nullptr, "&Reports"},
+    {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr, &F::mnuViewReport,
+     &F::mnuViewReportClicked},
+    {M::Separator, nullptr, "mnuReports", nullptr},
+    {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr, &F::mnuViewLog, &F::mnuViewLogClicked},
+    {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr, &F::mnuDeleteLog,
+     &F::mnuDeleteLogClicked},
+    {M::Entry, "mnuCreateLog", "mnuReports", "&Create New logfile", nullptr, &F::mnuCreateLog,
+     &F::mnuCreateLogClicked},
+    {M::Separator, nullptr, "mnuReports", nullptr},
+    {M::Menu, "mnuLogOptions", "mnuReports", "Logging options"},
+    {M::CheckEntry, "mnuunfound", "mnuLogOptions", "Unfound Links", nullptr, &F::mnuunfound,
+     &F::mnuunfoundClicked},
+    {M::CheckEntry, "mnuFound", "mnuLogOptions", "Found Links", nullptr, &F::mnuFound, &F::mnuFoundClicked},
+    {M::CheckEntry, "mnuMailstatus", "mnuLogOptions", "Mail Status", nullptr, &F::mnuMailstatus,
+     &F::mnuMailstatusClicked},
+    {M::CheckEntry, "mnuDatestamp", "mnuLogOptions", "Date Stamp", nullptr, &F::mnuDatestamp,
+     &F::mnuDatestampClicked},
+    {M::CheckEntry, "mnuTimestamp", "mnuLogOptions", "Time Stamp", nullptr, &F::mnuTimestamp,
+     &F::mnuTimestampClicked},
+    {M::Command, "mnuoptions", nullptr, "&Options", nullptr, &F::mnuoptions, &F::mnuoptionsClicked},
+    {M::Menu, "mnuAbout", nullptr, "&About"},
+    {M::Entry, "mnuUs", "mnuAbout", "&Us", "F8", &F::mnuUs, &F::mnuUsClicked},
+    {M::Command, "mnuHelp", nullptr, "&Help", nullptr, &F::mnuHelp, &F::mnuHelpClicked},
 };
-
-QAction *action(const QObject *window, const char *name)
-{
-    auto *found = window->findChild<QAction *>(QString::fromLatin1(name));
-    Q_ASSERT_X(found, "action", name);
-    return found;
-}
-
-}
 
 std::function<void()> frmMain::endProcess = [] {
     // Nothing further is saved: every committed database change is already on disk.
@@ -177,7 +176,6 @@ frmMain::frmMain(QWidget *parent)
     styleControls();
     setInitialStates();
     connectControls();
-    connectMenus();
     bindPartners();
     new PaintThrottle(this, UpdateThrottle::pictureIntervalMs);
     buildStatusLine();
@@ -238,6 +236,8 @@ void frmMain::buildMenus()
             entry->setCheckable(true);
             entry->setChecked(true);
         }
+        this->*spec.member = entry;
+        connect(entry, &QAction::triggered, this, spec.handler);
     }
 }
 
@@ -283,29 +283,6 @@ void frmMain::findControls()
     Command1 = control<QToolButton>(client, "Command1");
     cmdCheck = control<QToolButton>(client, "cmdCheck");
     Command2 = control<QToolButton>(client, "Command2");
-
-    mnuGotoUrl = action(this, "mnuGotoUrl");
-    mnuCheck = action(this, "mnuCheck");
-    mnuExit = action(this, "mnuExit");
-    mnuUndo = action(this, "mnuUndo");
-    mnuCut = action(this, "mnuCut");
-    mnuCopy = action(this, "mnuCopy");
-    mnuPaste = action(this, "mnuPaste");
-    mnuEditDatabase = action(this, "mnuEditDatabase");
-    mnusend = action(this, "mnusend");
-    mnuCustomize = action(this, "mnuCustomize");
-    mnuViewReport = action(this, "mnuViewReport");
-    mnuViewLog = action(this, "mnuViewLog");
-    mnuDeleteLog = action(this, "mnuDeleteLog");
-    mnuCreateLog = action(this, "mnuCreateLog");
-    mnuunfound = action(this, "mnuunfound");
-    mnuFound = action(this, "mnuFound");
-    mnuMailstatus = action(this, "mnuMailstatus");
-    mnuDatestamp = action(this, "mnuDatestamp");
-    mnuTimestamp = action(this, "mnuTimestamp");
-    mnuoptions = action(this, "mnuoptions");
-    mnuUs = action(this, "mnuUs");
-    mnuHelp = action(this, "mnuHelp");
 }
 
 void frmMain::styleControls()
@@ -389,32 +366,6 @@ void frmMain::connectControls()
     connect(Option5, &QRadioButton::toggled, this, &frmMain::option5Toggled);
     connect(Option6, &QRadioButton::toggled, this, &frmMain::option6Toggled);
     connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
-}
-
-void frmMain::connectMenus()
-{
-    connect(mnuGotoUrl, &QAction::triggered, this, &frmMain::mnuGotoUrlClicked);
-    connect(mnuCheck, &QAction::triggered, this, &frmMain::mnuCheckClicked);
-    connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExitClicked);
-    connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndoClicked);
-    connect(mnuCut, &QAction::triggered, this, &frmMain::mnuCutClicked);
-    connect(mnuCopy, &QAction::triggered, this, &frmMain::mnuCopyClicked);
-    connect(mnuPaste, &QAction::triggered, this, &frmMain::mnuPasteClicked);
-    connect(mnuEditDatabase, &QAction::triggered, this, &frmMain::mnuEditDatabaseClicked);
-    connect(mnusend, &QAction::triggered, this, &frmMain::mnusendClicked);
-    connect(mnuCustomize, &QAction::triggered, this, &frmMain::mnuCustomizeClicked);
-    connect(mnuViewReport, &QAction::triggered, this, &frmMain::mnuViewReportClicked);
-    connect(mnuViewLog, &QAction::triggered, this, &frmMain::mnuViewLogClicked);
-    connect(mnuDeleteLog, &QAction::triggered, this, &frmMain::mnuDeleteLogClicked);
-    connect(mnuCreateLog, &QAction::triggered, this, &frmMain::mnuCreateLogClicked);
-    connect(mnuunfound, &QAction::triggered, this, &frmMain::mnuunfoundClicked);
-    connect(mnuFound, &QAction::triggered, this, &frmMain::mnuFoundClicked);
-    connect(mnuMailstatus, &QAction::triggered, this, &frmMain::mnuMailstatusClicked);
-    connect(mnuDatestamp, &QAction::triggered, this, &frmMain::mnuDatestampClicked);
-    connect(mnuTimestamp, &QAction::triggered, this, &frmMain::mnuTimestampClicked);
-    connect(mnuoptions, &QAction::triggered, this, &frmMain::mnuoptionsClicked);
-    connect(mnuUs, &QAction::triggered, this, &frmMain::mnuUsClicked);
-    connect(mnuHelp, &QAction::triggered, this, &frmMain::mnuHelpClicked);
 }
 
 // Ending: the close box, "Quit the program" and "E&xit" all ask first.

@@ -2,6 +2,7 @@
 
 #include "editor/editorhost.h"
 #include "mail/composerhost.h"
+#include "reader/readerhost.h"
 
 #include <QMainWindow>
 
@@ -28,9 +29,12 @@ class RecordNavigator;
 class UpdateThrottle;
 
 // The main window: it shows the current link partner and holds every control through
-// which a check is started, watched and stopped. The other parts of the program set and
-// read the controls directly, so they are public and named as the window's controls.
-class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost
+// which a check is started, watched and stopped. The editors, the composer and the mail
+// reader reach it only through PartnerEditorHost, ComposerHost and MailReaderHost; the
+// controls are public, and named as
+// the window's controls, so that the tests and the screenshot tool can drive and fill
+// them.
+class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost, public MailReaderHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -71,6 +75,10 @@ public:
     void usePartner(qint64 row, const PartnerTexts &texts) override;
     void requeryPartners() override;
 
+    // What the mail reader needs from the main window.
+    bool runInProgress() const override;
+    void showPartner(qint64 row) override;
+
     // Ends the process once the user confirmed the exit question. The real one ends it
     // at once, even from inside a handler that lets events run, so that nothing resumes
     // and writes anything afterwards; tests replace it.
@@ -79,9 +87,6 @@ public:
     bool isEnding() const { return m_ending; }
     // A fetch was started and its outcome (page, failure or time-out) has not come yet.
     bool fetchInProgress() const { return m_awaitingOutcome; }
-    // The status line's latest text. While texts follow each other faster than the eye
-    // can read, the line shows the latest a moment later.
-    QString statusText() const { return m_statusText; }
 
     // The text "Connect to Internet" downloads: connectTestAddress on the maker's site;
     // tests put an address on 127.0.0.1 here.
@@ -139,6 +144,9 @@ public:
     QTimer *Timer1 = nullptr; // one-second ticks of a fetch, off at start
     Inet *Inet1 = nullptr;    // the HTTP transfer component
 
+    // The menu entries, in menu order. The menu table (frmmain.cpp) makes each one and
+    // connects it to its handler: a new entry is a row there, a member here and a
+    // handler below.
     QAction *mnuGotoUrl = nullptr;
     QAction *mnuCheck = nullptr;
     QAction *mnuExit = nullptr;
@@ -149,6 +157,7 @@ public:
     QAction *mnuEditDatabase = nullptr;
     QAction *mnusend = nullptr;
     QAction *mnuCustomize = nullptr;
+    QAction *mnuReadMail = nullptr;
     QAction *mnuViewReport = nullptr;
     QAction *mnuViewLog = nullptr;
     QAction *mnuDeleteLog = nullptr;
@@ -178,13 +187,12 @@ private:
     void styleControls();
     void setInitialStates();
     void connectControls();
-    void connectMenus();
     bool confirmEnd();
     void bindPartners();
     void buildTransfer();
     void partnersMoved();
 
-    // One handler per command; those that do nothing yet are wired by later work.
+    // One handler per control event.
     void command6Clicked(int index);
     void cmdCheckClicked();
     void cmdStopClicked();
@@ -239,6 +247,7 @@ private:
     void advanceRun(FetchOutcome outcome);
     void endRun(FetchOutcome outcome);
 
+    // The menu entries' handlers, in menu order.
     void mnuGotoUrlClicked();
     void mnuCheckClicked();
     void mnuExitClicked();
@@ -249,6 +258,7 @@ private:
     void mnuEditDatabaseClicked();
     void mnusendClicked();
     void mnuCustomizeClicked();
+    void mnuReadMailClicked();
     void mnuViewReportClicked();
     void mnuViewLogClicked();
     void mnuDeleteLogClicked();
@@ -262,6 +272,9 @@ private:
     void mnuUsClicked();
     void mnuHelpClicked();
 
+    struct MenuSpec;
+    static const MenuSpec menus[];
+
     bool m_ending = false;
     // Every fetch start takes the next number; a fetch has one outcome, whichever of
     // completion, failure and time-out comes first, and later news of it is dropped.
@@ -270,6 +283,8 @@ private:
     quint64 m_stoppedFetch = 0; // the fetch whose request the stop command cancelled
     bool m_awaitingOutcome = false;
     bool m_hourglass = false;
+    // The status line's latest text. While texts follow each other faster than the eye
+    // can read, m_statusDisplay shows the latest in rtf a moment later.
     QString m_statusText;
     UpdateThrottle *m_statusDisplay = nullptr;
     bool m_showingStatus = false;

@@ -1,6 +1,6 @@
 // The main window's commands of its own: the toolbar's browser button, "&Edit field" and
 // the two editors, "Connect to Internet", the "&Edit" menu, the About box, "&Help", the
-// check log entries of the "&Reports" menu and "&Options".
+// check log entries of the "&Reports" menu, "&Options" and the Mail menu's "&Read mail".
 #include "app/frmmain.h"
 
 #include "base/appfolder.h"
@@ -20,6 +20,7 @@
 #include "log/logcommands.h"
 #include "log/logfile.h"
 #include "log/loggingoptions.h"
+#include "reader/mailreader.h"
 #include "app/om.h"
 
 #include <QAction>
@@ -125,6 +126,11 @@ void frmMain::mnuCustomizeClicked()
 {
     tellDatabaseProblemOnce(this);
     frmmail::showEditor();
+}
+
+void frmMain::mnuReadMailClicked()
+{
+    MailReader::showReader(this);
 }
 
 // "Connect to Internet": shows a short text from the maker's site in the page box and

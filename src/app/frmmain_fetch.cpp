@@ -145,7 +145,7 @@ void frmMain::fetchPage(bool startedByUser)
     startTimer1();
     ++m_fetchNumber;
     m_awaitingOutcome = true;
-    Inet1->setURL(address);
+    Inet1->setUrl(address);
     Inet1->Execute(address, fetchOperationText(address));
 
     // The page of the request just started arrives with state 12; asking for it here
@@ -271,7 +271,7 @@ void frmMain::inetStateChanged(int state)
 
 void frmMain::requestFailed()
 {
-    setStatusText(QString::number(Inet1->ResponseCode()) + QStringLiteral(" ; ") + Inet1->ResponseInfo());
+    setStatusText(QString::number(Inet1->responseCode()) + QStringLiteral(" ; ") + Inet1->responseInfo());
     recordUnreachable();
     scheduleAdvance(FetchOutcome::Failed);
 }
@@ -390,8 +390,8 @@ void frmMain::writeLogEntry()
 {
     RunState &run = runState();
     if (run.loggingEnabled == 1)
-        writeCheckLogFor(run, appSettings(), text3->text(), text4->text(),
-                         [this](const QString &text) { setStatusText(text); });
+        writeCheckLogAndClearEvents(run, appSettings(), text3->text(), text4->text(),
+                                    [this](const QString &text) { setStatusText(text); });
     else
         clearPendingLogEvents(run);
 }

@@ -77,7 +77,7 @@ void frmMain::setRecordCaption()
 {
     if (partners->count() == 0 || !partners->hasCurrent())
         return;
-    Data1->setCaption(QStringLiteral("Record: %1/%2").arg(partners->position() + 1).arg(partners->count()));
+    Data1->setCaption(recordCaption(partners->position() + 1, partners->count()));
 }
 
 // Every change of the current partner: a move past the last partner goes back to it
@@ -148,10 +148,8 @@ void frmMain::setStatus(const QString &text)
     setStatusText(text);
 }
 
-void frmMain::composerClosed()
-{
-    // The prompt that opened the composer closes once its Yes handler returns.
-}
+// Nothing to do: the prompt that opened the composer closes once its Yes handler returns.
+void frmMain::composerClosed() { }
 
 void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
 {
@@ -166,6 +164,24 @@ void frmMain::usePartner(qint64 row, const PartnerTexts &texts)
     text4->setText(texts.email);
     text5->setText(texts.name);
     Text2->setExactText(texts.code);
+}
+
+bool frmMain::runInProgress() const
+{
+    return fetchInProgress();
+}
+
+void frmMain::showPartner(qint64 row)
+{
+    if (!partners->contains(row)) {
+        partners->setQuery(QString::fromLatin1(Queries::allLinks));
+        partners->reread();
+    }
+    if (partners->moveToRow(row))
+        setRecordCaption();
+    else
+        setStatusText(QStringLiteral("The partner is no longer in the database."));
+    bringForward(this);
 }
 
 void frmMain::requeryPartners()

@@ -10,13 +10,15 @@ namespace {
 
 using K = ControlKind;
 
+// clang-format off
 constexpr ControlSpec controls[] = {
-    {K::Picture, "Image1", nullptr, nullptr, nullptr, "process-stop", 180, 285, 480, 480},
-    {K::Label, "Label1", nullptr, "Do you want to Stop Downloading:", nullptr, nullptr, 1140, 195, 3660, 255},
-    {K::Button, "Command1(0)", nullptr, "This URL?", nullptr, nullptr, 1140, 570, 1035, 345},
-    {K::Button, "Command1(1)", nullptr, "All URL's?", nullptr, nullptr, 2265, 570, 1035, 345},
-    {K::Button, "Command1(2)", nullptr, "Cancel", nullptr, nullptr, 3765, 570, 1035, 345},
+    {K::Picture, "Image1", nullptr, nullptr, 180, 285, 480, 480, nullptr, "process-stop"},
+    {K::Label, "Label1", nullptr, "Do you want to Stop Downloading:", 1140, 195, 3660, 255},
+    {K::Button, "Command1(0)", nullptr, "This URL?", 1140, 570, 1035, 345},
+    {K::Button, "Command1(1)", nullptr, "All URL's?", 2265, 570, 1035, 345},
+    {K::Button, "Command1(2)", nullptr, "Cancel", 3765, 570, 1035, 345},
 };
+// clang-format on
 
 constexpr int clientWidth = 4980;
 constexpr int clientHeight = 1080;

@@ -3,6 +3,7 @@
 #include "base/makersite.h"
 #include "ui/dialogseam.h"
 #include "ui/formbuilder.h"
+#include "ui/windowtools.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -17,20 +18,19 @@ namespace {
 
 using K = ControlKind;
 
+// clang-format off
 constexpr ControlSpec controls[] = {
-    {K::Picture, "Image1", nullptr, nullptr, nullptr, "quillox", 2077, 240, 1080, 1080},
-    {K::Label, "Label2", nullptr, "Version:", nullptr, nullptr, 1320, 1560, 900, 255},
-    {K::Label, "Label3", nullptr, nullptr, nullptr, nullptr, 2280, 1560, 1800, 255},
-    {K::Label, "credit(0)", nullptr, "Quillox checks that your link partners link back to you.", nullptr,
-     nullptr, 240, 2100, 4755, 255},
-    {K::Label, "credit(1)", nullptr, "Written by the Quillox developers.", nullptr, nullptr, 240, 2400, 4755,
-     255},
-    {K::Label, "credit(2)", nullptr, "Thanks to every webmaster who tested it.", nullptr, nullptr, 240, 2700,
-     4755, 255},
-    {K::Button, "Command2", nullptr, "&Ok", nullptr, nullptr, 2010, 3300, 1215, 375},
-    {K::Frame, "Frame1", nullptr, nullptr, nullptr, nullptr, 240, 4080, 4755, 960},
-    {K::Label, "lblURL", "Frame1", nullptr, nullptr, nullptr, 120, 360, 4515, 255},
+    {K::Picture, "Image1", nullptr, nullptr, 2077, 240, 1080, 1080, nullptr, "quillox"},
+    {K::Label, "Label2", nullptr, "Version:", 1320, 1560, 900, 255},
+    {K::Label, "Label3", nullptr, nullptr, 2280, 1560, 1800, 255},
+    {K::Label, "credit(0)", nullptr, "Quillox checks that your link partners link back to you.", 240, 2100, 4755, 255},
+    {K::Label, "credit(1)", nullptr, "Written by the Quillox developers.", 240, 2400, 4755, 255},
+    {K::Label, "credit(2)", nullptr, "Thanks to every webmaster who tested it.", 240, 2700, 4755, 255},
+    {K::Button, "Command2", nullptr, "&Ok", 2010, 3300, 1215, 375},
+    {K::Frame, "Frame1", nullptr, nullptr, 240, 4080, 4755, 960},
+    {K::Label, "lblURL", "Frame1", nullptr, 120, 360, 4515, 255},
 };
+// clang-format on
 
 constexpr int clientWidth = 5235;
 constexpr int clientHeight = 5400;
@@ -86,9 +86,7 @@ om *om::showAbout(QWidget *owner)
         openAbout() = new om(owner);
         openAbout()->setAttribute(Qt::WA_DeleteOnClose);
     }
-    openAbout()->show();
-    openAbout()->raise();
-    openAbout()->activateWindow();
+    bringForward(openAbout());
     return openAbout();
 }
 

@@ -1,7 +1,7 @@
 // Shows one of the program's windows with sample content and waits, so that
 // scripts/screenshot.sh can photograph it. Not part of the program.
 //   quillox_showwindow frmMain|Form2|Form1|frmStop|om|NewMessage|logfile|
-//                      ConnectionOptionsForm|frmOptions|frmlinks|frmmail
+//                      ConnectionOptionsForm|frmOptions|frmlinks|frmmail|MailReader
 
 #include "base/appfolder.h"
 #include "base/runstate.h"
@@ -15,6 +15,7 @@
 #include "editor/frmmail.h"
 #include "log/logfile.h"
 #include "mail/newmessage.h"
+#include "reader/mailreader.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/frmmain.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -45,7 +48,7 @@ void fillMainWindow(frmMain &window)
     window.text3->setText(QStringLiteral("http://www.partner.example/links.html"));
     window.text4->setText(QStringLiteral("webmaster@partner.example"));
     window.text5->setText(QStringLiteral("Pat Partner"));
-    window.Data1->setCaption(QStringLiteral("Record: 3/12"));
+    window.Data1->setCaption(recordCaption(3, 12));
     window.rtf->setText(QStringLiteral("Database updated...."));
     window.Check3->setChecked(true);
     window.ProgressBar1->setValue(40);
@@ -93,6 +96,38 @@ void writeSampleDatabase()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("sample"));
     runState().databasePath = path;
+}
+
+// Three messages in the mail reader's folder: a partner's reply, a bounced
+// notification and a newsletter with a picture attached.
+void writeSampleMail()
+{
+    const QString folder = appFile(QStringLiteral("mail/new"));
+    QDir().mkpath(folder);
+    const QByteArray messages[] = {
+        "From: Pat Partner 1 <webmaster@partner1.example>\nTo: webmaster@quillox.example\n"
+        "Subject: Re: Your link to us\nDate: Mon, 20 Mar 2023 15:45:00 +0200\n\n"
+        "Sorry, the link is back on our page now.\n\nPat\n",
+        "Return-Path: <>\nFrom: MAILER-DAEMON@mx.quillox.example (Mail Delivery System)\n"
+        "To: webmaster@quillox.example\nSubject: Undelivered Mail Returned to Sender\n"
+        "Date: Tue, 21 Mar 2023 07:00:00 +0000\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/report; report-type=delivery-status; boundary=\"b\"\n\n"
+        "--b\nContent-Type: text/plain\n\nYour message could not be delivered.\n\n"
+        "--b\nContent-Type: message/delivery-status\n\nReporting-MTA: dns; mx.quillox.example\n\n"
+        "Final-Recipient: rfc822; webmaster@partner3.example\nAction: failed\nStatus: 5.1.1\n--b--\n",
+        "From: news@shop.example\nTo: webmaster@quillox.example\nSubject: Spring offers\n"
+        "Date: Wed, 22 Mar 2023 08:00:00 +0000\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"m\"\n\n--m\nContent-Type: text/html\n\n"
+        "<h1>Spring offers</h1><p>Tables at <b>half</b> price.</p>\n--m\nContent-Type: image/png\n"
+        "Content-Disposition: attachment; filename=\"offer.png\"\nContent-Transfer-Encoding: base64\n\n"
+        "iVBORw0KGgo=\n--m--\n",
+    };
+    int n = 0;
+    for (const QByteArray &message : messages) {
+        QFile file(QStringLiteral("%1/1679000000.M%2P1Q1.sample").arg(folder).arg(++n));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(message);
+    }
 }
 
 void fillSettings()
@@ -158,6 +193,12 @@ int main(int argc, char *argv[])
         writeSampleDatabase();
         frmmail::openAtStartup();
         shown = frmmail::showEditor();
+    } else if (which == QLatin1String("MailReader")) {
+        writeSampleDatabase();
+        writeSampleMail();
+        MailReader *reader = MailReader::showReader(&main);
+        reader->lstMessages->setCurrentItem(reader->lstMessages->topLevelItem(0));
+        shown = reader;
     } else if (which != QLatin1String("frmMain")) {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);
         return 2;

@@ -65,7 +65,7 @@ const CheckResult &CheckStep::finish(const std::function<void(const QString &)> 
     // server accepted.
     m_run.mailDeclined = m_result.mailDelivered ? 0 : 1;
     if (m_run.loggingEnabled == 1)
-        m_result.logWritten = writeCheckLogFor(
+        m_result.logWritten = writeCheckLogAndClearEvents(
             m_run, m_settings, m_result.input.pageAddress, m_result.input.email,
             setStatus ? setStatus : [](const QString &) {});
     m_run.mailDeclined = 0;

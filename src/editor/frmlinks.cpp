@@ -3,7 +3,9 @@
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
+#include "store/mailevents.h"
 #include "store/openlinkdatabase.h"
+#include "ui/buttonstrip.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/fieldbinder.h"
@@ -12,6 +14,7 @@
 #include "ui/twips.h"
 #include "ui/windowtools.h"
 #include "editor/importfile.h"
+#include "editor/partnerimport.h"
 #include "editor/partnersearch.h"
 
 #include <QAction>
@@ -25,16 +28,50 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
-#include <QSqlRecord>
 
 namespace {
 
-constexpr int stripHeight = 360; // twips
+constexpr int windowWidth = 7650; // twips
+constexpr int windowHeight = 6300;
+constexpr int stripHeight = 360;
 constexpr int navigatorHeight = 345;
-constexpr int importBatchRows = 5000; // rows per transaction of an import
 
-const char *const fieldNames[4] = {"page", "email", "code", "name"};
+using K = ControlKind;
+
+// Above the button strip, in tab order; the labels of the boxes stand in a column left
+// of them, right-aligned.
+// clang-format off
+constexpr ControlSpec controls[] = {
+    {K::BoxLabel, nullptr, nullptr, "Link Page:", 120, 90, 1815, 285},
+    {K::TextBox, "txtFields(0)", nullptr, nullptr, 2040, 60, 5490, 285, "Insert URL to page"},
+    {K::BoxLabel, nullptr, nullptr, "Email:", 120, 390, 1815, 285},
+    {K::TextBox, "txtFields(1)", nullptr, nullptr, 2040, 360, 5490, 285, "Insert EMail address to notify"},
+    {K::BoxLabel, nullptr, nullptr, "Name:", 120, 720, 1815, 285},
+    {K::TextBox, "txtFields(3)", nullptr, nullptr, 2040, 690, 5490, 285, "Insert Name of recipient"},
+    {K::BoxLabel, nullptr, nullptr, "Code:", 120, 1020, 1815, 285},
+    {K::ExactTextBox, "txtFields(2)", nullptr, nullptr, 2040, 990, 5490, 2145, "Insert Code to search for"},
+    {K::CheckBox, "Check1", nullptr, nullptr, 375, 1200, 1545, 375, "Check if you want to use the same for for next record"},
+    {K::Label, "Check1Caption", nullptr, "Use same code for new record", 375, 1200, 1545, 375, "Check if you want to use the same for for next record"},
+
+    {K::Frame, "Frame1", nullptr, "Status:", 75, 3195, 7485, 885},
+    {K::OptionButton, "Option1", "Frame1", "New link", 90, 270, 1500, 255},
+    {K::OptionButton, "Option2", "Frame1", "Checked/Mail sent", 1605, 270, 1755, 255},
+    {K::OptionButton, "Option3", "Frame1", "Checked and Cleared links", 3375, 270, 2385, 255},
+    {K::OptionButton, "Option4", "Frame1", "Pending links", 5775, 270, 1680, 255},
+    {K::Caption, "dateLabel", "Frame1", "Date checked:", 120, 540, 1215, 255},
+    {K::TextBox, "Text1", "Frame1", nullptr, 1365, 510, 5610, 285, "Information about Date and Time when link was checked"},
+
+    {K::Frame, "Frame2", nullptr, "Search database:", 75, 4125, 7470, 840},
+    {K::Label, "Label3", "Frame2", "Search field:", 195, 225, 1500, 195},
+    {K::ComboBox, "Combo1", "Frame2", nullptr, 180, 420, 1395, 315, "Databasefile to search"},
+    {K::Caption, "Label2", "Frame2", "Search for:", 1785, 225, 1500, 195},
+    {K::TextBox, "Text2", "Frame2", nullptr, 1770, 420, 4500, 300, "Text to search for"},
+    {K::Button, "Command3", "Frame2", "S&earch", 6450, 390, 800, 300},
+
+    {K::Label, "Label4", nullptr, "You must press \"Add New link\" button in order to ADD links to the database!", 150, 5010, 7350, 255},
+    {K::Label, "lblMailEvent", nullptr, nullptr, 150, 5310, 7350, 255},
+};
+// clang-format on
 
 }
 
@@ -140,20 +177,28 @@ frmlinks::frmlinks(QWidget *parent)
     m_binder = new FieldBinder(datPrimaryRS, this);
 
     auto *area = new QWidget(this);
-    area->installEventFilter(this);
     setCentralWidget(area);
-    buildBoxes(area);
-    buildStatusGroup(area);
-    buildSearchGroup(area);
+    buildControls(area, controls);
+    findControls();
+    bindBoxes();
+    fitCheck1();
+    fitStatusRow();
+    fitDateBox();
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    setCaptionColor(Frame1, captionBlue);
+    setCaptionColor(Frame2, darkBlue);
+    setTextColor(Label4, captionBlue);
+    setTextColor(lblMailEvent, statusRed);
     buildButtons(area);
     buildMenus();
 
     connect(datPrimaryRS, &Cursor::aboutToLeave, this, &frmlinks::validate);
     connect(datPrimaryRS, &Cursor::moved, this, &frmlinks::reposition);
     connect(datPrimaryRS, &Cursor::dataError, this, &frmlinks::dataError);
+    connect(Command3, &QPushButton::clicked, this, &frmlinks::search);
 
-    area->setMinimumSize(twips(7650) / 2, twips(stripHeight + navigatorHeight) * 2);
-    resize(twips(7650), twips(6300) + menuBar()->sizeHint().height());
+    area->setMinimumSize(twips(windowWidth) / 2, twips(stripHeight + navigatorHeight) * 2);
+    resize(twips(windowWidth), twips(windowHeight) + menuBar()->sizeHint().height());
 }
 
 frmlinks::~frmlinks() = default;
@@ -168,196 +213,120 @@ ExactTextEdit *frmlinks::codeField() const
     return qobject_cast<ExactTextEdit *>(txtFields[2]);
 }
 
-void frmlinks::buildBoxes(QWidget *area)
+void frmlinks::findControls()
 {
-    struct Row
+    const QWidget *area = centralWidget();
+    for (int i = 0; i < 4; ++i)
+        txtFields[i] = control<QWidget>(area, qPrintable(QStringLiteral("txtFields(%1)").arg(i)));
+    Check1 = control<QCheckBox>(area, "Check1");
+    Frame1 = control<QGroupBox>(area, "Frame1");
+    Option1 = control<QRadioButton>(area, "Option1");
+    Option2 = control<QRadioButton>(area, "Option2");
+    Option3 = control<QRadioButton>(area, "Option3");
+    Option4 = control<QRadioButton>(area, "Option4");
+    Text1 = control<QLineEdit>(area, "Text1");
+    Frame2 = control<QGroupBox>(area, "Frame2");
+    Combo1 = control<QComboBox>(area, "Combo1");
+    Text2 = control<QLineEdit>(area, "Text2");
+    Command3 = control<QPushButton>(area, "Command3");
+    Label4 = control<QLabel>(area, "Label4");
+    lblMailEvent = control<QLabel>(area, "lblMailEvent");
+}
+
+// Each box shows and stores its column; the one-line boxes cut what they show to the
+// column's length limit.
+void frmlinks::bindBoxes()
+{
+    struct Box
     {
         int index;
-        const char *label;
-        int y;
-        int height;
+        const char *column;
         int maxLength;
-        const char *tip;
     };
-    static const Row rows[] = {
-        {0, "Link Page:", 60, 285, 150, "Insert URL to page"},
-        {1, "Email:", 360, 285, 50, "Insert EMail address to notify"},
-        {3, "Name:", 690, 285, 50, "Insert Name of recipient"},
-        {2, "Code:", 990, 2145, 0, "Insert Code to search for"},
-    };
-    for (const Row &row : rows) {
-        auto *label = new QLabel(QString::fromLatin1(row.label), area);
-        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        label->setGeometry(twipsRect(120, row.y + 30, 1815, 285));
-        QWidget *box = nullptr;
-        if (row.maxLength > 0) {
-            auto *line = new QLineEdit(area);
-            line->setMaxLength(row.maxLength);
-            m_binder->bind(line, QString::fromLatin1(fieldNames[row.index]));
-            box = line;
-        } else {
-            auto *code = new ExactTextEdit(area);
-            code->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            m_binder->bind(code, QString::fromLatin1(fieldNames[row.index]));
-            box = code;
-        }
-        box->setObjectName(QStringLiteral("txtFields(%1)").arg(row.index));
-        box->setToolTip(QString::fromLatin1(row.tip));
-        box->setGeometry(twipsRect(2040, row.y, 5490, row.height));
-        label->setBuddy(box);
-        txtFields[row.index] = box;
+    const Box boxes[] = {{0, "page", 150}, {1, "email", 50}, {3, "name", 50}};
+    for (const Box &box : boxes) {
+        lineField(box.index)->setMaxLength(box.maxLength);
+        m_binder->bind(lineField(box.index), QString::fromLatin1(box.column));
     }
+    codeField()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_binder->bind(codeField(), QStringLiteral("code"));
+    m_binder->bind(Text1, QStringLiteral("datechecked"));
+    // The labels of the boxes stand level with the first line of their box.
+    for (QLabel *label : centralWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (label->buddy())
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+}
 
-    // The caption takes two lines in the label column, left of its box; a check box
-    // cannot wrap its own text, so a label beside the box carries it.
-    const QString tip = QStringLiteral("Check if you want to use the same for for next record");
-    Check1 = new QCheckBox(area);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setToolTip(tip);
-    Check1->setAccessibleName(QStringLiteral("Use same code for new record"));
+// The caption of Check1 takes two lines in the label column, left of its box: a check
+// box cannot wrap its own text, so the label Check1Caption beside the box carries it.
+void frmlinks::fitCheck1()
+{
+    auto *caption = control<QLabel>(centralWidget(), "Check1Caption");
+    Check1->setAccessibleName(caption->text());
+    const QRect place = Check1->geometry();
     const int boxWidth = Check1->sizeHint().width();
-    Check1->setGeometry(twips(375 + 1545) - boxWidth, twips(1200), boxWidth, twips(375));
-    auto *caption = new QLabel(QStringLiteral("Use same code for new record"), area);
-    caption->setObjectName(QStringLiteral("Check1Caption"));
-    caption->setToolTip(tip);
+    Check1->setGeometry(place.right() + 1 - boxWidth, place.y(), boxWidth, place.height());
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    caption->setGeometry(twips(375), twips(1200), twips(1545) - boxWidth - 2, twips(375));
+    caption->resize(place.width() - boxWidth - 2, place.height());
     caption->installEventFilter(this);
 }
 
-void frmlinks::buildStatusGroup(QWidget *area)
+// The captions of the status options may be wider in this font than in the one the
+// row was made for: a button that needs more room pushes the next one to the right,
+// and when the row then overflows the frame the four share its width by their captions.
+void frmlinks::fitStatusRow()
 {
-    Frame1 = new QGroupBox(QStringLiteral("Status:"), area);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twipsRect(75, 3195, 7485, 885));
-
-    struct Option
-    {
-        QRadioButton **member;
-        const char *name;
-        const char *caption;
-        int x;
-        int width;
-    };
-    const Option options[] = {
-        {&Option1, "Option1", "New link", 90, 1500},
-        {&Option2, "Option2", "Checked/Mail sent", 1605, 1755},
-        {&Option3, "Option3", "Checked and Cleared links", 3375, 2385},
-        {&Option4, "Option4", "Pending links", 5775, 1680},
-    };
-    // The captions may be wider in this font than in the one the row was made for: a
-    // button that needs more room pushes the next one to the right, and when the row
-    // then overflows the frame the four share its width by their captions.
+    const QList<QRadioButton *> options{Option1, Option2, Option3, Option4};
     int freeFrom = 0;
     int captionsWidth = 0;
-    for (const Option &o : options) {
-        auto *button = new QRadioButton(QString::fromLatin1(o.caption), Frame1);
-        button->setObjectName(QString::fromLatin1(o.name));
-        const int x = qMax(twips(o.x), freeFrom);
-        const int width = qMax(twips(o.width), button->sizeHint().width());
-        button->setGeometry(x, twips(270), width, twips(255));
+    for (QRadioButton *button : options) {
+        const int x = qMax(button->x(), freeFrom);
+        const int width = qMax(button->width(), button->sizeHint().width());
+        button->setGeometry(x, button->y(), width, button->height());
         freeFrom = x + width + 2;
         captionsWidth += button->sizeHint().width();
-        *o.member = button;
     }
     const int inner = Frame1->width() - 6;
     if (freeFrom > inner) {
         const int gap = qMax(0, (inner - captionsWidth) / 3);
         int x = 3;
-        for (QRadioButton *button : {Option1, Option2, Option3, Option4}) {
-            button->setGeometry(x, twips(270), button->sizeHint().width(), twips(255));
+        for (QRadioButton *button : options) {
+            button->setGeometry(x, button->y(), button->sizeHint().width(), button->height());
             x += button->sizeHint().width() + gap;
         }
     }
     Option1->setChecked(true);
-
-    auto *dateLabel = new QLabel(QStringLiteral("Date checked:"), Frame1);
-    dateLabel->setGeometry(twipsRect(120, 540, 1215, 255));
-    dateLabel->resize(qMax(dateLabel->width(), dateLabel->sizeHint().width()), dateLabel->height());
-    Text1 = new QLineEdit(Frame1);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setToolTip(QStringLiteral("Information about Date and Time when link was checked"));
-    const int dateX = qMax(twips(1365), dateLabel->geometry().right() + 4);
-    Text1->setGeometry(dateX, twips(510), twips(1365 + 5610) - dateX, twips(285));
-    dateLabel->setBuddy(Text1);
-    m_binder->bind(Text1, QStringLiteral("datechecked"));
-    setCaptionColor(Frame1, captionBlue);
 }
 
-void frmlinks::buildSearchGroup(QWidget *area)
+// "Date checked:" takes the room its caption needs; the date box begins after it and
+// ends where it was drawn to end.
+void frmlinks::fitDateBox()
 {
-    Frame2 = new QGroupBox(QStringLiteral("Search database:"), area);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipsRect(75, 4125, 7470, 840));
-
-    auto *label3 = new QLabel(QStringLiteral("Search field:"), Frame2);
-    label3->setObjectName(QStringLiteral("Label3"));
-    label3->setGeometry(twipsRect(195, 225, 1500, 195));
-    Combo1 = new QComboBox(Frame2);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setToolTip(QStringLiteral("Databasefile to search"));
-    Combo1->setGeometry(twipsRect(180, 420, 1395, 315));
-
-    auto *label2 = new QLabel(QStringLiteral("Search for:"), Frame2);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->setGeometry(twipsRect(1785, 225, 1500, 195));
-    Text2 = new QLineEdit(Frame2);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setToolTip(QStringLiteral("Text to search for"));
-    Text2->setGeometry(twipsRect(1770, 420, 4500, 300));
-    label2->setBuddy(Text2);
-
-    Command3 = new QPushButton(QStringLiteral("S&earch"), Frame2);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(twipsRect(6450, 390, 800, 300));
-    connect(Command3, &QPushButton::clicked, this, &frmlinks::search);
-    setCaptionColor(Frame2, QColor(0x00, 0x00, 0x80));
-
-    Label4 = new QLabel(
-        QStringLiteral("You must press \"Add New link\" button in order to ADD links to the database!"),
-        area);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    setTextColor(Label4, captionBlue);
-    Label4->setGeometry(twipsRect(150, 5010, 7350, 255));
+    auto *dateLabel = control<QLabel>(Frame1, "dateLabel");
+    dateLabel->resize(qMax(dateLabel->width(), dateLabel->sizeHint().width()), dateLabel->height());
+    const int right = Text1->geometry().right() + 1;
+    const int left = qMax(Text1->x(), dateLabel->geometry().right() + 4);
+    Text1->setGeometry(left, Text1->y(), right - left, Text1->height());
 }
 
 void frmlinks::buildButtons(QWidget *area)
 {
-    picButtons = new QWidget(area);
-    picButtons->setObjectName(QStringLiteral("picButtons"));
-    struct Button
-    {
-        QPushButton **member;
-        const char *name;
-        const char *caption;
-        int x;
-        int width;
-        const char *tip;
-        void (frmlinks::*handler)();
+    using F = frmlinks;
+    const StripButton<frmlinks> buttons[] = {
+        {&F::cmdAdd, "cmdAdd", "Add &New link", 60, 1545, &F::add, "Add new Link to database"},
+        {&F::cmdDelete, "cmdDelete", "&Delete", 1695, 800, &F::remove, "Delete Link from Database"},
+        {&F::cmdUpdate, "cmdUpdate", "&Save", 2535, 800, &F::save, "Save Link to database"},
+        {&F::Command1, "Command1", "&Use", 3375, 800, &F::use, "Use this link to download"},
+        {&F::Command2, "Command2", "&Refresh DB", 5580, 1050, &F::refresh, "Updates database "},
+        {&F::cmdClose, "cmdClose", "&Close", 6765, 800, &F::closeByButton, "Close window"},
     };
-    const Button buttons[] = {
-        {&cmdAdd, "cmdAdd", "Add &New link", 60, 1545, "Add new Link to database", &frmlinks::add},
-        {&cmdDelete, "cmdDelete", "&Delete", 1695, 800, "Delete Link from Database", &frmlinks::remove},
-        {&cmdUpdate, "cmdUpdate", "&Save", 2535, 800, "Save Link to database", &frmlinks::save},
-        {&Command1, "Command1", "&Use", 3375, 800, "Use this link to download", &frmlinks::use},
-        {&Command2, "Command2", "&Refresh DB", 5580, 1050, "Updates database ", &frmlinks::refresh},
-        {&cmdClose, "cmdClose", "&Close", 6765, 800, "Close window", &frmlinks::closeByButton},
-    };
-    for (const Button &b : buttons) {
-        auto *button = new QPushButton(QString::fromLatin1(b.caption), picButtons);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setToolTip(QString::fromLatin1(b.tip));
-        button->setAutoDefault(false);
-        button->setGeometry(twipsRect(b.x, 30, b.width, 300));
-        connect(button, &QPushButton::clicked, this, b.handler);
-        *b.member = button;
-    }
-
+    picButtons = buildButtonStrip<frmlinks>(this, area, buttons, 30);
     navigator = editorNavigator(area, datPrimaryRS);
     navigator->setToolTip(QStringLiteral("Move through database records"));
+    // Resizing the window moves the strip and the navigator along the bottom edge, and
+    // nothing else.
+    keepAtBottom(area, picButtons, stripHeight, navigator, navigatorHeight);
 }
 
 void frmlinks::buildMenus()
@@ -374,19 +343,8 @@ void frmlinks::buildMenus()
     addClipboardActions(edit, QStringLiteral("&Copy"));
 }
 
-// The button strip and the navigator stay at the bottom edge; nothing else moves.
-void frmlinks::placeBottomStrip()
-{
-    QWidget *area = centralWidget();
-    const int navigatorTop = area->height() - twips(navigatorHeight);
-    navigator->setGeometry(0, navigatorTop, area->width(), twips(navigatorHeight));
-    picButtons->setGeometry(0, navigatorTop - twips(stripHeight), area->width(), twips(stripHeight));
-}
-
 bool frmlinks::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == centralWidget() && event->type() == QEvent::Resize)
-        placeBottomStrip();
     // Clicking the caption of Check1 ticks it, as clicking a check box's text does.
     if (watched->objectName() == QLatin1String("Check1Caption")
         && event->type() == QEvent::MouseButtonRelease)
@@ -409,6 +367,7 @@ void frmlinks::load()
     Combo1->addItems(PartnerSearch::fieldChoices());
     Combo1->setCurrentIndex(0);
     setCaptionFromCursor();
+    showMailEvent();
 }
 
 void frmlinks::reposition()
@@ -419,6 +378,25 @@ void frmlinks::reposition()
     setNormalPointer();
     setCaptionFromCursor();
     showStatus(datPrimaryRS->hasCurrent() ? datPrimaryRS->field(QStringLiteral("done")) : QString());
+    showMailEvent();
+}
+
+// The latest the mail reader learnt of the partner: a bounced notification or a reply.
+void frmlinks::showMailEvent()
+{
+    const std::optional<MailEvents::Event> event = datPrimaryRS->hasCurrent() && !datPrimaryRS->isAdding()
+        ? MailEvents::latestFor(runState().databasePath, datPrimaryRS->currentRowId())
+        : std::nullopt;
+    if (!event) {
+        lblMailEvent->clear();
+        return;
+    }
+    const QString what = event->kind == QLatin1String(MailEvents::bounce)
+        ? QStringLiteral("Notification bounced")
+        : QStringLiteral("Partner replied");
+    lblMailEvent->setText(QStringLiteral("%1: %2").arg(
+        what, event->receivedAt.toLocalTime().toString(QStringLiteral("MM-dd-yyyy HH:mm"))));
+    lblMailEvent->setToolTip(event->email);
 }
 
 void frmlinks::validate()
@@ -444,11 +422,10 @@ void frmlinks::setCaptionFromCursor()
     if (datPrimaryRS->isAdding())
         return; // the new record is not part of the record set yet
     if (datPrimaryRS->hasCurrent()) {
-        navigator->setCaption(
-            QStringLiteral("Record: %1/%2").arg(datPrimaryRS->position() + 1).arg(datPrimaryRS->count()));
+        navigator->setCaption(recordCaption(datPrimaryRS->position() + 1, datPrimaryRS->count()));
         m_captionShown = true;
     } else if (datPrimaryRS->count() == 0 && m_captionShown) {
-        navigator->setCaption(QStringLiteral("Record: 0/0"));
+        navigator->setCaption(recordCaption(0, 0));
     }
 }
 
@@ -628,9 +605,7 @@ void frmlinks::showModally()
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    show();
-    raise();
-    activateWindow();
+    bringForward(this);
     loop.exec(QEventLoop::DialogExec);
 }
 
@@ -643,16 +618,12 @@ void frmlinks::search()
     datPrimaryRS->setDatabase(path);
     if (Combo1->currentText().isEmpty())
         Combo1->setEditText(QStringLiteral("Link"));
-    const QSqlDatabase db = LinkDatabase::connection(path);
-    if (!db.isOpen()) {
+    if (!LinkDatabase::connection(path).isOpen()) {
         notice(this, LinkDatabase::openError(path), QMessageBox::Warning);
         return;
     }
-    QStringList columns;
-    const QSqlRecord record = db.record(QStringLiteral("links"));
-    for (int i = 0; i < record.count(); ++i)
-        columns << record.fieldName(i);
-    const QString column = PartnerSearch::column(Combo1->currentText(), columns);
+    const QString column
+        = PartnerSearch::column(Combo1->currentText(), LinkDatabase::columns(path, QStringLiteral("links")));
     if (column.isEmpty()) {
         notice(this, PartnerSearch::unknownFieldMessage(Combo1->currentText()), QMessageBox::Warning);
         return;
@@ -671,50 +642,6 @@ void frmlinks::refresh()
 
 // --- Import -------------------------------------------------------------------------
 
-namespace {
-
-// Imported rows are stored in transactions of many rows, each committed before the next
-// begins and on every way out, so that a row once stored stays stored.
-class ImportTransaction
-{
-public:
-    explicit ImportTransaction(const QString &path)
-        : m_db(LinkDatabase::connection(path))
-    {
-        begin();
-    }
-    ~ImportTransaction() { commit(); }
-    ImportTransaction(const ImportTransaction &) = delete;
-    ImportTransaction &operator=(const ImportTransaction &) = delete;
-
-    void rowStored()
-    {
-        if (++m_rows >= importBatchRows) {
-            commit();
-            begin();
-        }
-    }
-
-private:
-    void begin()
-    {
-        m_rows = 0;
-        m_open = m_db.isOpen() && m_db.transaction();
-    }
-    void commit()
-    {
-        if (m_open && !m_db.commit())
-            m_db.rollback();
-        m_open = false;
-    }
-
-    QSqlDatabase m_db;
-    int m_rows = 0;
-    bool m_open = false;
-};
-
-}
-
 void frmlinks::importTextFile()
 {
     const QString path
@@ -728,40 +655,18 @@ void frmlinks::importTextFile()
 
     CommandScope scope(this);
     const qint64 startRow = datPrimaryRS->currentRowId();
-    bool started = false;
-    bool complete = false;
-    qint64 lastStored = -1;
-    {
-        // The edits of the record the import starts on are stored as a move stores them;
-        // the window then follows the import only at its end, not at each new record.
-        m_binder->storeEdits();
-        const QSignalBlocker quietCursor(datPrimaryRS);
-        ImportTransaction transaction(datPrimaryRS->database());
-        while (true) {
-            if (reader.atEnd()) {
-                complete = true;
-                break;
-            }
-            QString page, email;
-            if (!reader.readLine(page) || !reader.readLine(email))
-                break;
-            started = true;
-            if (!datPrimaryRS->addNew() || !datPrimaryRS->setField(QStringLiteral("Page"), page)
-                || !datPrimaryRS->setField(QStringLiteral("Email"), email) || !datPrimaryRS->update())
-                break;
-            lastStored = datPrimaryRS->lastModified();
-            transaction.rowStored();
-        }
-    }
-    if (started) {
+    // The edits of the record the import starts on are stored as a move stores them;
+    // the window then follows the import only at its end, not at each new record.
+    m_binder->storeEdits();
+    const ImportResult result = importPartners(*datPrimaryRS, reader);
+    if (result.started) {
         // Show the last partner imported, or the record the import started on.
-        datPrimaryRS->cancelUpdate();
         m_addingRecord = false;
-        if (!datPrimaryRS->moveToRow(lastStored >= 0 ? lastStored : startRow)) {
+        if (!datPrimaryRS->moveToRow(result.lastStored >= 0 ? result.lastStored : startRow)) {
             m_binder->refresh();
             reposition();
         }
     }
-    if (complete)
+    if (result.complete)
         notice(this, QStringLiteral("Ready importing links!"), QMessageBox::Information);
 }

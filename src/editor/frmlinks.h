@@ -66,6 +66,7 @@ public:
     QLineEdit *Text2 = nullptr;      // search text
     QPushButton *Command3 = nullptr; // "S&earch"
     QLabel *Label4 = nullptr;
+    QLabel *lblMailEvent = nullptr; // "Notification bounced" or "Partner replied", dated
     QWidget *picButtons = nullptr;
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdDelete = nullptr;
@@ -90,12 +91,13 @@ protected:
 private:
     explicit frmlinks(QWidget *parent = nullptr);
 
-    void buildBoxes(QWidget *area);
-    void buildStatusGroup(QWidget *area);
-    void buildSearchGroup(QWidget *area);
+    void findControls();
+    void bindBoxes();
+    void fitCheck1();
+    void fitStatusRow();
+    void fitDateBox();
     void buildButtons(QWidget *area);
     void buildMenus();
-    void placeBottomStrip();
 
     void load();
     void reposition();
@@ -113,6 +115,7 @@ private:
     void importTextFile();
 
     void showStatus(const QString &done);
+    void showMailEvent();
     void setCaptionFromCursor();
     void showModally();
     QString handedOverText(int index, const QString &field) const;

@@ -3,6 +3,7 @@
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
+#include "ui/buttonstrip.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/fieldbinder.h"
@@ -18,10 +19,24 @@
 #include <QPushButton>
 
 namespace {
-constexpr int stripHeight = 300; // twips
-constexpr int navigatorHeight = 345;
-constexpr int windowWidth = 6840;
+
+constexpr int windowWidth = 6840; // twips
 constexpr int windowHeight = 4140;
+constexpr int stripHeight = 300;
+constexpr int navigatorHeight = 345;
+
+using K = ControlKind;
+
+// Above the button strip, in tab order.
+// clang-format off
+constexpr ControlSpec controls[] = {
+    {K::Caption, nullptr, nullptr, "Header:", 120, 60, 840, 255},
+    {K::ExactTextBox, "txtFields(0)", nullptr, nullptr, 990, 50, 5700, 1575, "Insert top of page in e-mail"},
+    {K::Caption, nullptr, nullptr, "Footer:", 150, 1665, 825, 255},
+    {K::ExactTextBox, "txtFields(1)", nullptr, nullptr, 1005, 1665, 5685, 1635, "Insert footer in e-mail"},
+};
+// clang-format on
+
 }
 
 QPointer<frmmail> frmmail::s_instance;
@@ -72,30 +87,12 @@ frmmail::frmmail(QWidget *parent)
 
     auto *area = new QWidget(this);
     setCentralWidget(area);
-    struct Box
-    {
-        int index;
-        const char *label;
-        int labelX, labelY;
-        int x, y, width, height;
-        const char *field;
-        const char *tip;
-    };
-    const Box boxes[] = {
-        {0, "Header:", 120, 60, 990, 50, 5700, 1575, "header", "Insert top of page in e-mail"},
-        {1, "Footer:", 150, 1665, 1005, 1665, 5685, 1635, "footer", "Insert footer in e-mail"},
-    };
-    for (const Box &b : boxes) {
-        auto *label = new QLabel(QString::fromLatin1(b.label), area);
-        label->setGeometry(twipsRect(b.labelX, b.labelY, b.x - b.labelX - 30, 255));
-        auto *box = new ExactTextEdit(area);
-        box->setObjectName(QStringLiteral("txtFields(%1)").arg(b.index));
-        box->setToolTip(QString::fromLatin1(b.tip));
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        box->setGeometry(twipsRect(b.x, b.y, b.width, b.height));
-        label->setBuddy(box);
-        m_binder->bind(box, QString::fromLatin1(b.field));
-        txtFields[b.index] = box;
+    buildControls(area, controls);
+    const char *const columns[] = {"header", "footer"};
+    for (int i = 0; i < 2; ++i) {
+        txtFields[i] = control<ExactTextEdit>(area, qPrintable(QStringLiteral("txtFields(%1)").arg(i)));
+        txtFields[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_binder->bind(txtFields[i], QString::fromLatin1(columns[i]));
     }
     buildButtons(area);
     buildMenu();
@@ -106,50 +103,24 @@ frmmail::frmmail(QWidget *parent)
     connect(datPrimaryRS, &Cursor::dataError, this,
             [this](const QString &message) { m_lastError = message; });
 
-    const int height = twips(windowHeight) + menuBar()->sizeHint().height();
-    setFixedSize(twips(windowWidth), height);
-    navigator->setGeometry(0, twips(windowHeight) - twips(navigatorHeight), twips(windowWidth),
-                           twips(navigatorHeight));
-    picButtons->setGeometry(0, navigator->y() - twips(stripHeight), twips(windowWidth), twips(stripHeight));
+    setFixedSize(twips(windowWidth), twips(windowHeight) + menuBar()->sizeHint().height());
 }
 
 frmmail::~frmmail() = default;
 
 void frmmail::buildButtons(QWidget *area)
 {
-    picButtons = new QWidget(area);
-    picButtons->setObjectName(QStringLiteral("picButtons"));
-    struct Button
-    {
-        QPushButton **member;
-        const char *name;
-        const char *caption;
-        int x;
-        int width;
-        void (frmmail::*handler)();
+    using F = frmmail;
+    const StripButton<frmmail> buttons[] = {
+        {&F::cmdAdd, "cmdAdd", "&New Mail Message", 121, 1590, &F::add},
+        {&F::cmdDelete, "cmdDelete", "&Delete", 1785, 975, &F::remove},
+        {&F::cmdRefresh, "cmdRefresh", "&Use", 2880, 975, &F::use},
+        {&F::cmdUpdate, "cmdUpdate", "&Save", 3990, 975, &F::save},
+        {&F::cmdClose, "cmdClose", "&Close", 5070, 975, &F::closeByButton},
     };
-    const Button buttons[] = {
-        {&cmdAdd, "cmdAdd", "&New Mail Message", 121, 1590, &frmmail::add},
-        {&cmdDelete, "cmdDelete", "&Delete", 1785, 975, &frmmail::remove},
-        {&cmdRefresh, "cmdRefresh", "&Use", 2880, 975, &frmmail::use},
-        {&cmdUpdate, "cmdUpdate", "&Save", 3990, 975, &frmmail::save},
-        {&cmdClose, "cmdClose", "&Close", 5070, 975, nullptr},
-    };
-    for (const Button &b : buttons) {
-        auto *button = new QPushButton(QString::fromLatin1(b.caption), picButtons);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setAutoDefault(false);
-        button->setGeometry(twipsRect(b.x, 0, b.width, 300));
-        if (b.handler)
-            connect(button, &QPushButton::clicked, this, b.handler);
-        *b.member = button;
-    }
-    connect(cmdClose, &QPushButton::clicked, this, [this] {
-        setNormalPointer();
-        close();
-    });
-
+    picButtons = buildButtonStrip<frmmail>(this, area, buttons, 0);
     navigator = editorNavigator(area, datPrimaryRS);
+    keepAtBottom(area, picButtons, stripHeight, navigator, navigatorHeight);
 }
 
 void frmmail::buildMenu()
@@ -175,7 +146,7 @@ void frmmail::reposition()
 {
     setNormalPointer();
     if (datPrimaryRS->hasCurrent() && !datPrimaryRS->isAdding())
-        navigator->setCaption(QStringLiteral("Record: %1").arg(datPrimaryRS->position() + 1));
+        navigator->setCaption(recordCaption(datPrimaryRS->position() + 1));
 }
 
 void frmmail::add()
@@ -233,6 +204,12 @@ void frmmail::save()
         return;
     }
     datPrimaryRS->moveToRow(stored >= 0 ? stored : datPrimaryRS->lastModified());
+}
+
+void frmmail::closeByButton()
+{
+    setNormalPointer();
+    close();
 }
 
 void frmmail::closeEvent(QCloseEvent *event)

@@ -57,6 +57,7 @@ private:
     void remove();
     void use();
     void save();
+    void closeByButton();
 
     FieldBinder *m_binder = nullptr;
     bool m_discarded = false;

@@ -109,17 +109,17 @@ void Inet::setRequestTimeout(int seconds)
     m_requestTimeout = seconds;
 }
 
-int Inet::RequestTimeout() const
+int Inet::requestTimeout() const
 {
     return m_requestTimeout;
 }
 
-void Inet::setURL(const QString &url)
+void Inet::setUrl(const QString &url)
 {
     m_url = url;
 }
 
-QString Inet::URL() const
+QString Inet::url() const
 {
     return m_url;
 }
@@ -304,12 +304,12 @@ void Inet::Cancel()
         Qt::QueuedConnection);
 }
 
-int Inet::ResponseCode() const
+int Inet::responseCode() const
 {
     return m_responseCode;
 }
 
-QString Inet::ResponseInfo() const
+QString Inet::responseInfo() const
 {
     return m_responseInfo;
 }

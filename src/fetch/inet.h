@@ -19,9 +19,16 @@ class QEventLoop;
 // skips some (a reused connection), and ends with exactly one 11 (failed) or 12
 // (complete, the page waits for GetChunk). A newer Execute() supersedes a running
 // request silently: the states still queued for it are dropped.
+//
+// Its properties carry the component's names (RequestTimeout, URL, ResponseCode,
+// ResponseInfo); they are read and set through accessors named as Qt names them.
 class Inet : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int RequestTimeout READ requestTimeout WRITE setRequestTimeout)
+    Q_PROPERTY(QString URL READ url WRITE setUrl)
+    Q_PROPERTY(int ResponseCode READ responseCode)
+    Q_PROPERTY(QString ResponseInfo READ responseInfo)
 
 public:
     enum State {
@@ -48,10 +55,10 @@ public:
     // stands for unsetRequestTimeout: no request waits without end.
     static constexpr int unsetRequestTimeout = 1000;
     void setRequestTimeout(int seconds);
-    int RequestTimeout() const;
+    int requestTimeout() const;
 
-    void setURL(const QString &url);
-    QString URL() const;
+    void setUrl(const QString &url);
+    QString url() const;
 
     // Starts a GET of url (the URL property when url is empty). The operation text is
     // accepted as callers pass it ("GET page.html C:\quillox.htm"); the request is
@@ -87,8 +94,8 @@ public:
     static constexpr int aheadFreshMs = 5000;
     static constexpr qsizetype maxAhead = 2;
 
-    int ResponseCode() const;
-    QString ResponseInfo() const;
+    int responseCode() const;
+    QString responseInfo() const;
 
     // For tests only: a CA bundle for HTTPS and CURLOPT_RESOLVE entries
     // ("host:port:address"), so no test needs the machine's trust store or resolver.

@@ -9,7 +9,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Deadlines run on the monotonic clock, which no change of the wall time moves.
+using SteadyClock = std::chrono::steady_clock;
 
 // curl's own connect time-out only backs up the main window's timer, which owns the
 // name look-up and connect phases; it gives that timer a few seconds' lead.
@@ -95,7 +96,7 @@ struct InetWorker::Transfer
     int timeoutSeconds = 0;
     int reportedState = 0;
     bool connected = false;
-    Clock::time_point deadline;
+    SteadyClock::time_point deadline;
     bool tooLarge = false;
     bool timedOut = false;
     QByteArray body;
@@ -174,8 +175,9 @@ void InetWorker::run()
 // server, so it stays awake a moment for that request.
 void InetWorker::awaitNextRequest()
 {
-    const Clock::time_point until = Clock::now() + std::chrono::microseconds(nextRequestSpinMicroseconds);
-    while (!m_hasCommands.load() && Clock::now() < until)
+    const SteadyClock::time_point until
+        = SteadyClock::now() + std::chrono::microseconds(nextRequestSpinMicroseconds);
+    while (!m_hasCommands.load() && SteadyClock::now() < until)
         std::this_thread::yield();
 }
 
@@ -279,7 +281,7 @@ bool InetWorker::readFinished()
 
 void InetWorker::expireDeadlines()
 {
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     std::vector<Transfer *> expired;
     for (auto &[id, transfer] : m_transfers) {
         if (transfer->connected && transfer->timeoutSeconds > 0 && now >= transfer->deadline)
@@ -294,7 +296,7 @@ void InetWorker::expireDeadlines()
 int InetWorker::pollMilliseconds() const
 {
     using std::chrono::milliseconds;
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     long long wait = idlePollMilliseconds;
     for (const auto &[id, transfer] : m_transfers) {
         if (!transfer->connected || transfer->timeoutSeconds <= 0)
@@ -377,7 +379,7 @@ int InetWorker::onPrerequest(void *clientp, char *, char *, int, int)
     auto *t = static_cast<Transfer *>(clientp);
     if (!t->connected) {
         t->connected = true;
-        t->deadline = Clock::now() + std::chrono::seconds(t->timeoutSeconds);
+        t->deadline = SteadyClock::now() + std::chrono::seconds(t->timeoutSeconds);
     }
     t->worker->report(t, 5);
     return CURL_PREREQFUNC_OK;

@@ -147,8 +147,8 @@ bool WriteCheckLog(const RunState &run, const AppSettings &options, const QStrin
     return log.write();
 }
 
-bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page, const QString &email,
-                      const std::function<void(const QString &)> &setStatus)
+bool writeCheckLogAndClearEvents(RunState &run, const AppSettings &options, const QString &page,
+                                 const QString &email, const std::function<void(const QString &)> &setStatus)
 {
     setStatus(QStringLiteral("Writing status to log file"));
     const bool written = WriteCheckLog(run, options, page, email);

@@ -21,7 +21,7 @@ QString checkLogPath();
 // The file is opened for appending and closed again within the call. When it cannot be
 // opened or a line cannot be written the entry is abandoned without a message: the
 // lines already written stay, no separator follows them. Returns whether the whole
-// entry was written. Leaves `run` unchanged; see writeCheckLogFor().
+// entry was written. Leaves `run` unchanged; see writeCheckLogAndClearEvents().
 bool WriteCheckLog(const RunState &run, const AppSettings &options, const QString &page, const QString &email,
                    const Clock &clock = now, const QString &logPath = checkLogPath());
 
@@ -29,8 +29,8 @@ bool WriteCheckLog(const RunState &run, const AppSettings &options, const QStrin
 // writes the entry, empties the status line only when the entry was written completely
 // (an abandoned write leaves the text standing, the user's only sign of it), and then
 // clears the pending events, so no later entry reports them under another partner.
-bool writeCheckLogFor(RunState &run, const AppSettings &options, const QString &page, const QString &email,
-                      const std::function<void(const QString &)> &setStatus);
+bool writeCheckLogAndClearEvents(RunState &run, const AppSettings &options, const QString &page,
+                                 const QString &email, const std::function<void(const QString &)> &setStatus);
 
 // Clears pendingFound, pendingNotFound and pendingTimeout. Every operation that sets a
 // pending event calls this before it ends, whether or not it wrote the log.

@@ -1,6 +1,8 @@
 #include "log/logfile.h"
 
 #include "ui/dialogseam.h"
+#include "ui/twips.h"
+#include "ui/windowtools.h"
 #include "log/checklog.h"
 #include "log/logtext.h"
 
@@ -17,12 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int twipsPerPixel = 15;
-constexpr int pixels(int twips)
-{
-    return twips / twipsPerPixel;
-}
 
 // About this much of the log goes into the box at a time, between which the windows
 // answer.
@@ -71,7 +67,7 @@ logfile::logfile(QWidget *parent)
     setCentralWidget(central);
     buildMenu();
 
-    resize(pixels(5370), pixels(6555) + menuBar()->sizeHint().height());
+    resize(twips(5370), twips(6555) + menuBar()->sizeHint().height());
     loadLog();
 }
 
@@ -93,10 +89,7 @@ logfile *logfile::showLog(QWidget *parent)
 {
     if (!s_open)
         s_open = new logfile(parent);
-    s_open->setWindowState(s_open->windowState() & ~Qt::WindowMinimized);
-    s_open->show();
-    s_open->raise();
-    s_open->activateWindow();
+    bringForward(s_open);
     return s_open;
 }
 

@@ -24,7 +24,7 @@ public:
     virtual PartnerMarker partnerMarker() = 0;
     // Shows a text in the main window's status line rtf.
     virtual void setStatus(const QString &text) = 0;
-    // The composer has closed (by Cancel, the close box or after sending): the notify
-    // prompt Form1 closes too, if it is open.
+    // The composer has closed (by Cancel, the close box or after sending). A notify
+    // prompt that opened it modally closes by itself once the composer has gone.
     virtual void composerClosed() = 0;
 };

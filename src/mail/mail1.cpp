@@ -1,6 +1,7 @@
 #include "mail/mail1.h"
 
 #include "base/clock.h"
+#include "fetch/hostport.h"
 #include "mail/attachmentrule.h"
 #include "mail/binhex.h"
 #include "mail/smtpsession.h"
@@ -35,52 +36,6 @@ void initialiseLibraries()
         curl_global_init(CURL_GLOBAL_DEFAULT);
         initialiseMime();
     });
-}
-
-struct HostAndPort
-{
-    QString host;
-    int port = defaultSmtpPort;
-};
-
-// "host", "host:port", "[v6 address]" or "[v6 address]:port".
-bool parseHost(const QString &text, HostAndPort *out)
-{
-    const QString value = text.trimmed();
-    QString portText;
-    if (value.startsWith(QLatin1Char('['))) {
-        const qsizetype close = value.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            return false;
-        out->host = value.mid(1, close - 1);
-        const QString rest = value.mid(close + 1);
-        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
-            return false;
-        portText = rest.mid(1);
-    } else {
-        const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
-        out->host = colon < 0 ? value : value.left(colon);
-        portText = colon < 0 ? QString() : value.mid(colon + 1);
-        if (out->host.contains(QLatin1Char(':')))
-            return false;
-    }
-    if (!portText.isEmpty() || value.endsWith(QLatin1Char(':'))) {
-        bool ok = false;
-        out->port = portText.toInt(&ok);
-        if (!ok || out->port < 1 || out->port > 65535)
-            return false;
-    }
-    static const QString allowed = QStringLiteral("-._:");
-    for (QChar c : out->host) {
-        if (!c.isLetterOrNumber() && !allowed.contains(c))
-            return false;
-    }
-    return !out->host.isEmpty();
-}
-
-QByteArray urlHost(const QString &host)
-{
-    return host.contains(QLatin1Char(':')) ? '[' + host.toUtf8() + ']' : host.toUtf8();
 }
 
 // The look-up runs on Qt's look-up thread while this thread's events go on: a resolver
@@ -242,7 +197,7 @@ bool Mail1::connectToHost()
     if (m_session)
         return fail(alreadyConnected, QStringLiteral("A message is already being sent."));
     HostAndPort target;
-    if (!parseHost(m_host, &target))
+    if (!parseHostAndPort(m_host, defaultSmtpPort, &target))
         return fail(hostNotFound, QStringLiteral("The mail host name is not valid."));
     SmtpSession::Server server;
     server.url = "smtp://" + urlHost(target.host) + ':' + QByteArray::number(target.port);

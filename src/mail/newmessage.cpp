@@ -3,6 +3,8 @@
 #include "base/runstate.h"
 #include "ui/dialogseam.h"
 #include "ui/formbuilder.h"
+#include "ui/twips.h"
+#include "ui/windowtools.h"
 #include "settings/appsettings.h"
 #include "mail/attachmentrule.h"
 #include "mail/composerhost.h"
@@ -33,18 +35,38 @@ namespace {
 // The window's central area in twips; the menu bar sits above it.
 constexpr int windowWidth = 7410;
 constexpr int windowHeight = 7020;
-constexpr int separatorY = 3030;
 constexpr int boxLeft = 1320;
+constexpr int bodyTop = 3040; // 10 twips below the separator
 
-int px(int twips)
-{
-    return qRound(twips / 15.0);
-}
+using K = ControlKind;
 
-void place(QWidget *widget, int x, int y, int width, int height)
-{
-    widget->setGeometry(px(x), px(y), px(width), px(height));
-}
+// In tab order; the labels stand right-aligned in a column at the left.
+// clang-format off
+constexpr ControlSpec controls[] = {
+    {K::BoxLabel, "Label1", nullptr, "&To:", 90, 120, 1065, 270},
+    {K::TextBox, "txtTo", nullptr, nullptr, boxLeft, 120, 5895, 330},
+    {K::BoxLabel, "Label2", nullptr, "&Subject:", 105, 450, 1065, 270},
+    {K::TextBox, "txtSubject", nullptr, nullptr, boxLeft, 480, 5895, 330},
+    {K::BoxLabel, "Label3", nullptr, "&CC:", 120, 840, 1065, 270},
+    {K::TextBox, "txtCC", nullptr, nullptr, boxLeft, 840, 5895, 330},
+    {K::BoxLabel, "Label4", nullptr, "&BCC:", 120, 1200, 1065, 270},
+    {K::TextBox, "txtBCC", nullptr, nullptr, boxLeft, 1200, 5895, 330},
+    {K::Button, "Command1", nullptr, "&Attachments:", 15, 1560, 1215, 315},
+    {K::DropDownList, "cmbAttachments", nullptr, nullptr, boxLeft, 1560, 5415, 315},
+    {K::Button, "Send", nullptr, "Send", 105, 1890, 945, 345},
+    {K::Frame, "Frame1", nullptr, "Attachment Encoding", boxLeft, 2055, 3135, 855},
+    {K::OptionButton, "optBase64", "Frame1", "Base64", 120, 240, 1215, 255},
+    {K::OptionButton, "optQuotedPrintable", "Frame1", "Quoted-Printable", 1440, 240, 1575, 255},
+    {K::OptionButton, "optBinhex40", "Frame1", "Binhex40", 120, 480, 1215, 255},
+    {K::OptionButton, "optUU", "Frame1", "UU", 1440, 480, 1215, 255},
+    {K::Button, "Command2", nullptr, "Insert code", 120, 2265, 945, 315},
+    {K::Button, "Cancel", nullptr, "Cancel", 120, 2625, 945, 330},
+    // The etched separator: a grey line over a white one a pixel lower.
+    {K::Line, "Line1", nullptr, nullptr, 105, 3030, 7305, 15},
+    {K::Line, "Line2", nullptr, nullptr, -15, 3045, 7260, 15},
+    {K::MultiLineBox, "txtBody", nullptr, nullptr, 90, 3360, 7140, 3315},
+};
+// clang-format on
 
 }
 
@@ -68,9 +90,7 @@ NewMessage *NewMessage::openFromMenu(ComposerHost &host, QWidget *parent)
     if (!composer || composer->m_closing)
         return composer;
     composer->setModal(false);
-    composer->show();
-    composer->raise();
-    composer->activateWindow();
+    bringForward(composer);
     return composer;
 }
 
@@ -112,8 +132,8 @@ NewMessage::NewMessage(ComposerHost &host, QWidget *parent)
     // places only in it.
     setFont(formFont());
     buildMenu();
-    buildControls();
-    resize(px(windowWidth), px(windowHeight) + m_menuBar->sizeHint().height());
+    buildWindow();
+    resize(twips(windowWidth), twips(windowHeight) + m_menuBar->sizeHint().height());
     layoutForSize(width(), height());
 
     connect(m_sender, &NotificationSender::statusChanged, this,
@@ -145,59 +165,20 @@ void NewMessage::buildMenu()
     m_mnuPaste->setObjectName(QStringLiteral("mnuPaste"));
 }
 
-void NewMessage::buildControls()
+void NewMessage::buildWindow()
 {
     m_central = new QWidget(this);
     m_central->setObjectName(QStringLiteral("central"));
-    auto named = [](auto *widget, const char *name) {
-        widget->setObjectName(QLatin1String(name));
-        return widget;
-    };
-    auto label = [&](const char *name, const char *caption) {
-        auto *l = named(new QLabel(QString::fromLatin1(caption), m_central), name);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto button = [&](const char *name, const char *caption, QWidget *parent) {
-        auto *b = named(new QPushButton(QString::fromLatin1(caption), parent), name);
-        b->setAutoDefault(false); // Enter must not send
-        b->setDefault(false);
-        return b;
-    };
-
-    m_label1 = label("Label1", "&To:");
-    m_txtTo = named(new QLineEdit(m_central), "txtTo");
-    m_label2 = label("Label2", "&Subject:");
-    m_txtSubject = named(new QLineEdit(m_central), "txtSubject");
-    m_label3 = label("Label3", "&CC:");
-    m_txtCC = named(new QLineEdit(m_central), "txtCC");
-    m_label4 = label("Label4", "&BCC:");
-    m_txtBCC = named(new QLineEdit(m_central), "txtBCC");
-    m_label1->setBuddy(m_txtTo);
-    m_label2->setBuddy(m_txtSubject);
-    m_label3->setBuddy(m_txtCC);
-    m_label4->setBuddy(m_txtBCC);
-    m_command1 = button("Command1", "&Attachments:", m_central);
-    m_cmbAttachments = named(new QComboBox(m_central), "cmbAttachments");
-    m_cmbAttachments->setEditable(false);
-    m_send = button("Send", "Send", m_central);
+    buildControls(m_central, controls);
+    findControls();
+    for (QPushButton *button : {m_command1, m_send, m_command2, m_cancel}) {
+        button->setAutoDefault(false); // Enter must not send
+        button->setDefault(false);
+    }
     m_send->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-    m_frame1 = named(new QGroupBox(QStringLiteral("Attachment Encoding"), m_central), "Frame1");
-    m_optBase64 = named(new QRadioButton(QStringLiteral("Base64"), m_frame1), "optBase64");
-    m_optQuotedPrintable
-        = named(new QRadioButton(QStringLiteral("Quoted-Printable"), m_frame1), "optQuotedPrintable");
-    m_optBinhex40 = named(new QRadioButton(QStringLiteral("Binhex40"), m_frame1), "optBinhex40");
-    m_optUU = named(new QRadioButton(QStringLiteral("UU"), m_frame1), "optUU");
     m_optBase64->setChecked(true);
-    m_command2 = button("Command2", "Insert code", m_central);
-    m_cancel = button("Cancel", "Cancel", m_central);
-    m_line1 = named(new QFrame(m_central), "Line1");
-    m_line2 = named(new QFrame(m_central), "Line2");
-    for (QFrame *line : {m_line1, m_line2})
-        line->setAutoFillBackground(true);
     m_line1->setStyleSheet(QStringLiteral("background: #808080"));
     m_line2->setStyleSheet(QStringLiteral("background: #ffffff"));
-    m_txtBody = named(new QPlainTextEdit(m_central), "txtBody");
     m_txtBody->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_txtBody->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_txtBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -205,33 +186,35 @@ void NewMessage::buildControls()
     body.setPointSizeF(8);
     m_txtBody->setFont(body);
 
-    // Places and sizes in twips, as the window was drawn.
-    place(m_label1, 90, 120, 1065, 270);
-    place(m_txtTo, boxLeft, 120, 5895, 330);
-    place(m_label2, 105, 450, 1065, 270);
-    place(m_txtSubject, boxLeft, 480, 5895, 330);
-    place(m_label3, 120, 840, 1065, 270);
-    place(m_txtCC, boxLeft, 840, 5895, 330);
-    place(m_label4, 120, 1200, 1065, 270);
-    place(m_txtBCC, boxLeft, 1200, 5895, 330);
-    place(m_command1, 15, 1560, 1215, 315);
-    place(m_cmbAttachments, boxLeft, 1560, 5415, 315);
-    place(m_send, 105, 1890, 945, 345);
-    place(m_frame1, boxLeft, 2055, 3135, 855);
-    place(m_optBase64, 120, 240, 1215, 255);
-    place(m_optQuotedPrintable, 1440, 240, 1575, 255);
-    place(m_optBinhex40, 120, 480, 1215, 255);
-    place(m_optUU, 1440, 480, 1215, 255);
-    place(m_command2, 120, 2265, 945, 315);
-    place(m_cancel, 120, 2625, 945, 330);
-    m_line1->setGeometry(px(105), px(separatorY), px(windowWidth - 105), 1);
-    m_line2->setGeometry(px(-15), px(separatorY) + 1, px(7245 + 15), 1);
-    place(m_txtBody, 90, 3360, 7140, 3315);
-
     connect(m_command1, &QPushButton::clicked, this, &NewMessage::attachFile);
     connect(m_command2, &QPushButton::clicked, this, &NewMessage::insertCode);
     connect(m_send, &QPushButton::clicked, this, &NewMessage::send);
     connect(m_cancel, &QPushButton::clicked, this, &NewMessage::closeComposer);
+}
+
+void NewMessage::findControls()
+{
+    m_label1 = control<QLabel>(m_central, "Label1");
+    m_txtTo = control<QLineEdit>(m_central, "txtTo");
+    m_label2 = control<QLabel>(m_central, "Label2");
+    m_txtSubject = control<QLineEdit>(m_central, "txtSubject");
+    m_label3 = control<QLabel>(m_central, "Label3");
+    m_txtCC = control<QLineEdit>(m_central, "txtCC");
+    m_label4 = control<QLabel>(m_central, "Label4");
+    m_txtBCC = control<QLineEdit>(m_central, "txtBCC");
+    m_command1 = control<QPushButton>(m_central, "Command1");
+    m_cmbAttachments = control<QComboBox>(m_central, "cmbAttachments");
+    m_send = control<QPushButton>(m_central, "Send");
+    m_frame1 = control<QGroupBox>(m_central, "Frame1");
+    m_optBase64 = control<QRadioButton>(m_central, "optBase64");
+    m_optQuotedPrintable = control<QRadioButton>(m_central, "optQuotedPrintable");
+    m_optBinhex40 = control<QRadioButton>(m_central, "optBinhex40");
+    m_optUU = control<QRadioButton>(m_central, "optUU");
+    m_command2 = control<QPushButton>(m_central, "Command2");
+    m_cancel = control<QPushButton>(m_central, "Cancel");
+    m_line1 = control<QFrame>(m_central, "Line1");
+    m_line2 = control<QFrame>(m_central, "Line2");
+    m_txtBody = control<QPlainTextEdit>(m_central, "txtBody");
 }
 
 void NewMessage::resizeEvent(QResizeEvent *event)
@@ -241,23 +224,23 @@ void NewMessage::resizeEvent(QResizeEvent *event)
         layoutForSize(width(), height());
 }
 
-// The boxes grow with the window; the body fills everything below the separator.
+// The boxes grow with the window, 4 twips short of its right edge; the separator's
+// grey line starts at the left edge and its white line runs to the right edge; the body
+// fills everything below the separator.
 void NewMessage::layoutForSize(int width, int height)
 {
     const int menuHeight = m_menuBar->sizeHint().height();
     m_menuBar->setGeometry(0, 0, width, menuHeight);
     m_central->setGeometry(0, menuHeight, width, height - menuHeight);
-    const int inner = width * 15;
-    const int innerHeight = (height - menuHeight) * 15;
-    m_line1->setGeometry(0, m_line1->y(), px(windowWidth), 1);
-    m_line2->setGeometry(m_line2->x(), m_line2->y(), width - m_line2->x(), 1);
-    const int boxWidth = qMax(0, px(inner - boxLeft - 4));
+    const int innerHeight = height - menuHeight;
+    m_line1->setGeometry(0, m_line1->y(), m_line1->geometry().right() + 1, m_line1->height());
+    m_line2->setGeometry(m_line2->x(), m_line2->y(), width - m_line2->x(), m_line2->height());
+    const int boxWidth = qMax(0, width - twips(boxLeft + 4));
     for (QWidget *box :
          std::initializer_list<QWidget *>{m_txtTo, m_txtSubject, m_txtCC, m_txtBCC, m_cmbAttachments})
         box->resize(boxWidth, box->height());
-    const int bodyTop = separatorY + 10;
-    m_txtBody->setGeometry(px(2), px(bodyTop), qMax(0, px(inner - 4)),
-                           qMax(0, px(innerHeight - bodyTop - 10)));
+    m_txtBody->setGeometry(twips(2), twips(bodyTop), qMax(0, width - twips(4)),
+                           qMax(0, innerHeight - twips(bodyTop + 10)));
 }
 
 void NewMessage::fill()

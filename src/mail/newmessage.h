@@ -52,7 +52,8 @@ private:
     NewMessage(ComposerHost &host, QWidget *parent);
     static NewMessage *create(ComposerHost &host, QWidget *parent);
 
-    void buildControls();
+    void buildWindow();
+    void findControls();
     void buildMenu();
     void layoutForSize(int width, int height);
     void fill();

@@ -1,7 +1,8 @@
 #include "settings/connectionoptionsform.h"
 
-#include "ui/dialoglayout.h"
 #include "ui/dialogseam.h"
+#include "ui/formbuilder.h"
+#include "ui/selectalllineedit.h"
 #include "settings/appsettings.h"
 #include "settings/mailboxes.h"
 #include "settings/settingsio.h"
@@ -11,13 +12,31 @@
 
 namespace {
 
-SelectAllLineEdit *addBox(QWidget *parent, const char *name, int x, int y)
-{
-    auto *box = new SelectAllLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    placeTwips(box, x, y, 2400, 285);
-    return box;
-}
+using K = ControlKind;
+
+// In tab order; a label ends three pixels left of the box it names.
+// clang-format off
+constexpr ControlSpec controls[] = {
+    {K::BoxLabel, nullptr, nullptr, "POP Host:", 0, 165, 955, 285},
+    {K::SelectAllTextBox, "PopHost", nullptr, nullptr, 1000, 165, 2400, 285},
+    {K::BoxLabel, nullptr, nullptr, "User Name:", 0, 495, 955, 285},
+    {K::SelectAllTextBox, "PopUserName", nullptr, nullptr, 1000, 495, 2400, 285},
+    {K::BoxLabel, nullptr, nullptr, "Password:", 0, 825, 955, 285},
+    {K::SelectAllTextBox, "PopPassword", nullptr, nullptr, 1000, 825, 2400, 285},
+    {K::BoxLabel, nullptr, nullptr, "SMTP Host:", 3480, 150, 1320, 285},
+    {K::SelectAllTextBox, "SmtpHost", nullptr, nullptr, 4845, 150, 2400, 285},
+    {K::BoxLabel, nullptr, nullptr, "From Name:", 3480, 495, 1335, 285},
+    {K::SelectAllTextBox, "UserName", nullptr, nullptr, 4860, 495, 2400, 285},
+    {K::BoxLabel, nullptr, nullptr, "E-Mail address:", 3480, 855, 1320, 285},
+    {K::SelectAllTextBox, "Email", nullptr, nullptr, 4845, 855, 2400, 285},
+    {K::Label, "Label4", nullptr, "These current Mail settings may be changed later by clicking on OPTION located at the top of the main menu", 210, 1365, 3465, 675},
+    {K::Button, "Ok", nullptr, "Ok", 5250, 1770, 900, 315},
+    {K::Button, "Cancel", nullptr, "Cancel", 6270, 1770, 900, 315},
+};
+// clang-format on
+
+constexpr int clientWidth = 7320;
+constexpr int clientHeight = 2190;
 
 }
 
@@ -25,55 +44,33 @@ ConnectionOptionsForm::ConnectionOptionsForm(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConnectionOptionsForm"));
-    setWindowTitle(QStringLiteral("Connection Options"));
-    useDialogFont(this);
-    setFixedSize(twips(7320), twips(2190));
-    buildControls();
+    buildDialog(this, QStringLiteral("Connection Options"), controls, {clientWidth, clientHeight});
+    findControls();
+    PopPassword->setEchoMode(QLineEdit::Password);
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextColor(Label4, darkBlue);
+    Ok->setDefault(true);
+    Cancel->setAutoDefault(false);
+    // Esc and the close box reject the dialog, as Cancel does.
+    connect(Ok, &QPushButton::clicked, this, &ConnectionOptionsForm::onOk);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
     centreOnScreen(this);
     fillFromSettings();
     showPlaceholders();
 }
 
-void ConnectionOptionsForm::buildControls()
+void ConnectionOptionsForm::findControls()
 {
-    PopHost = addBox(this, "PopHost", 1000, 165);
-    PopUserName = addBox(this, "PopUserName", 1000, 495);
-    PopPassword = addBox(this, "PopPassword", 1000, 825);
-    PopPassword->setEchoMode(QLineEdit::Password);
-    SmtpHost = addBox(this, "SmtpHost", 4845, 150);
-    UserName = addBox(this, "UserName", 4860, 495);
-    Email = addBox(this, "Email", 4845, 855);
-
-    addBoxLabel(this, QStringLiteral("POP Host:"), PopHost, 0);
-    addBoxLabel(this, QStringLiteral("User Name:"), PopUserName, 0);
-    addBoxLabel(this, QStringLiteral("Password:"), PopPassword, 0);
-    addBoxLabel(this, QStringLiteral("SMTP Host:"), SmtpHost, 3480);
-    addBoxLabel(this, QStringLiteral("From Name:"), UserName, 3480);
-    addBoxLabel(this, QStringLiteral("E-Mail address:"), Email, 3480);
-
-    Label4 = new QLabel(QStringLiteral("These current Mail settings may be changed later by "
-                                       "clicking on OPTION located at the top of the main menu"),
-                        this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setWordWrap(true);
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette blue = Label4->palette();
-    blue.setColor(QPalette::WindowText, darkBlue);
-    Label4->setPalette(blue);
-    placeTwips(Label4, 210, 1365, 3465, 675);
-
-    Ok = new QPushButton(QStringLiteral("Ok"), this);
-    Ok->setObjectName(QStringLiteral("Ok"));
-    placeTwips(Ok, 5250, 1770, 900, 315);
-    Ok->setDefault(true);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
-    Cancel->setAutoDefault(false);
-    placeTwips(Cancel, 6270, 1770, 900, 315);
-
-    // Esc and the close box reject the dialog, as Cancel does.
-    connect(Ok, &QPushButton::clicked, this, &ConnectionOptionsForm::onOk);
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    PopHost = control<SelectAllLineEdit>(this, "PopHost");
+    PopUserName = control<SelectAllLineEdit>(this, "PopUserName");
+    PopPassword = control<SelectAllLineEdit>(this, "PopPassword");
+    SmtpHost = control<SelectAllLineEdit>(this, "SmtpHost");
+    UserName = control<SelectAllLineEdit>(this, "UserName");
+    Email = control<SelectAllLineEdit>(this, "Email");
+    Label4 = control<QLabel>(this, "Label4");
+    Ok = control<QPushButton>(this, "Ok");
+    Cancel = control<QPushButton>(this, "Cancel");
 }
 
 MailBoxes ConnectionOptionsForm::boxes() const
@@ -106,7 +103,7 @@ void ConnectionOptionsForm::onOk()
     // Quillox cannot start without its settings: a failed write is retried until it
     // succeeds or the user chooses to quit.
     for (;;) {
-        const SettingsSaveResult result = saveSettingsFile(this, {std::nullopt, true});
+        const SettingsSaveResult result = SaveSettings(this, {std::nullopt, true});
         if (result.saved) {
             accept();
             return;

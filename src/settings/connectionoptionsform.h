@@ -30,7 +30,7 @@ public:
     QPushButton *Cancel;
 
 private:
-    void buildControls();
+    void findControls();
     MailBoxes boxes() const;
     void fillFromSettings();
     void showPlaceholders();

@@ -1,13 +1,14 @@
 #include "settings/frmoptions.h"
 
-#include "ui/dialoglayout.h"
 #include "ui/dialogseam.h"
+#include "ui/formbuilder.h"
+#include "ui/selectalllineedit.h"
+#include "ui/windowtools.h"
 #include "settings/appsettings.h"
 #include "settings/mailboxes.h"
 #include "settings/settingsio.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -21,24 +22,53 @@ QPointer<frmOptions> &openDialog()
     return dialog;
 }
 
-// Each tab holds one frame without caption; positions of its controls are the frame's.
-QFrame *addTab(QTabWidget *tabs, const QString &caption)
-{
-    auto *page = new QWidget;
-    auto *frame = new QFrame(page);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setGeometry(twips(60), twips(60), twips(5775), twips(3630));
-    tabs->addTab(page, caption);
-    return frame;
-}
+using K = ControlKind;
 
-template<typename Box> Box *addBox(QWidget *frame, const char *name, int y)
-{
-    auto *box = new Box(frame);
-    box->setObjectName(QLatin1String(name));
-    placeTwips(box, 1560, y, 2400, 285);
-    return box;
-}
+// In tab order. Each tab holds one frame without caption, and places inside a tab are
+// the frame's; a label ends 45 twips (three pixels) left of the box it names.
+// clang-format off
+constexpr ControlSpec controls[] = {
+    {K::TabControl, "SSTab1", nullptr, nullptr, 105, 105, 5955, 4185},
+
+    {K::TabPage, "mailTab", "SSTab1", "Mail Options", 0, 0, 0, 0},
+    {K::BorderPanel, "mailFrame", "mailTab", nullptr, 60, 60, 5775, 3630},
+    {K::BoxLabel, nullptr, "mailFrame", "POP Host:", 120, 570, 1395, 285},
+    {K::SelectAllTextBox, "PopHost", "mailFrame", nullptr, 1560, 570, 2400, 285},
+    {K::BoxLabel, nullptr, "mailFrame", "User Name:", 120, 900, 1395, 285},
+    {K::SelectAllTextBox, "PopUserName", "mailFrame", nullptr, 1560, 900, 2400, 285},
+    {K::BoxLabel, nullptr, "mailFrame", "Password:", 120, 1230, 1395, 285},
+    {K::SelectAllTextBox, "PopPassword", "mailFrame", nullptr, 1560, 1230, 2400, 285},
+    {K::BoxLabel, nullptr, "mailFrame", "SMTP Host:", 120, 1575, 1395, 285},
+    {K::SelectAllTextBox, "SmtpHost", "mailFrame", nullptr, 1560, 1575, 2400, 285},
+    {K::BoxLabel, nullptr, "mailFrame", "User Name:", 120, 1920, 1395, 285},
+    {K::SelectAllTextBox, "UserName", "mailFrame", nullptr, 1560, 1920, 2400, 285},
+    {K::BoxLabel, nullptr, "mailFrame", "E-Mail:", 120, 2280, 1395, 285},
+    {K::TextBox, "Email", "mailFrame", nullptr, 1560, 2280, 2400, 285},
+
+    // The caption starts at 225 twips in the old layout; right-aligned against the box,
+    // it also fits where the font is wider than the old one.
+    {K::TabPage, "connectionTab", "SSTab1", "Connection Options", 0, 0, 0, 0},
+    {K::BorderPanel, "connectionFrame", "connectionTab", nullptr, 60, 60, 5775, 3630},
+    {K::BoxLabel, nullptr, "connectionFrame", "Connection Timeout:", 0, 375, 1800, 345},
+    {K::TextBox, "Text1", "connectionFrame", nullptr, 1845, 375, 810, 345},
+
+    {K::TabPage, "loggingTab", "SSTab1", "Logging options", 0, 0, 0, 0},
+    {K::BorderPanel, "loggingFrame", "loggingTab", nullptr, 60, 60, 5775, 3630},
+    {K::Label, "loggingHint", "loggingFrame", "Write this/these options to logfile", 240, 360, 4500, 195},
+    {K::CheckBox, "Check1(0)", "loggingFrame", "Unfound Links", 300, 765, 5175, 255},
+    {K::CheckBox, "Check1(1)", "loggingFrame", "Found Links", 285, 1035, 5175, 255},
+    {K::CheckBox, "Check1(2)", "loggingFrame", "Mail Status", 285, 1455, 5175, 255},
+    {K::CheckBox, "Check1(3)", "loggingFrame", "Date Stamp", 285, 1710, 5175, 255},
+    {K::CheckBox, "Check1(4)", "loggingFrame", "Time Stamp", 285, 2010, 5175, 255},
+
+    {K::Button, "cmdOK", nullptr, "OK", 2490, 4455, 1095, 375},
+    {K::Button, "cmdCancel", nullptr, "Cancel", 3720, 4455, 1095, 375},
+    {K::Button, "cmdApply", nullptr, "Apply", 4905, 4455, 1095, 375},
+};
+// clang-format on
+
+constexpr int clientWidth = 6150;
+constexpr int clientHeight = 4920;
 
 qint16 AppSettings::*const loggingFields[5]
     = {&AppSettings::logUnfoundLinks, &AppSettings::logFoundLinks, &AppSettings::logMailStatus,
@@ -56,11 +86,8 @@ frmOptions *frmOptions::open(QWidget *parent, const std::function<void(frmOption
         dialog = new frmOptions(parent);
         if (onCreated)
             onCreated(dialog);
-        dialog->show();
-        return dialog;
     }
-    dialog->raise();
-    dialog->activateWindow();
+    bringForward(dialog);
     return dialog;
 }
 
@@ -73,18 +100,20 @@ frmOptions::frmOptions(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Options"));
     setAttribute(Qt::WA_DeleteOnClose);
-    useDialogFont(this);
-    setFixedSize(twips(6150), twips(4920));
-
-    SSTab1 = new QTabWidget(this);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    placeTwips(SSTab1, 105, 105, 5955, 4185);
-    buildMailTab();
-    buildConnectionTab();
-    buildLoggingTab();
-    buildButtons();
+    buildDialog(this, QStringLiteral("Options"), controls, {clientWidth, clientHeight});
+    findControls();
+    PopPassword->setEchoMode(QLineEdit::Password);
+    setTextColor(control<QLabel>(this, "loggingHint"), darkBlue);
+    for (QPushButton *button : {cmdOK, cmdCancel, cmdApply}) {
+        // No default button: Enter in a box saves nothing.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(cmdOK, &QPushButton::clicked, this, [this] { save(false); });
+    connect(cmdApply, &QPushButton::clicked, this, [this] { save(true); });
+    // Esc rejects the dialog, as Cancel does.
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     SSTab1->setCurrentIndex(2);
 
     centreOnScreen(this);
@@ -93,87 +122,21 @@ frmOptions::frmOptions(QWidget *parent)
 
 frmOptions::~frmOptions() = default;
 
-void frmOptions::buildMailTab()
+void frmOptions::findControls()
 {
-    QFrame *frame = addTab(SSTab1, QStringLiteral("Mail Options"));
-    PopHost = addBox<SelectAllLineEdit>(frame, "PopHost", 570);
-    PopUserName = addBox<SelectAllLineEdit>(frame, "PopUserName", 900);
-    PopPassword = addBox<SelectAllLineEdit>(frame, "PopPassword", 1230);
-    PopPassword->setEchoMode(QLineEdit::Password);
-    SmtpHost = addBox<SelectAllLineEdit>(frame, "SmtpHost", 1575);
-    UserName = addBox<SelectAllLineEdit>(frame, "UserName", 1920);
-    Email = addBox<QLineEdit>(frame, "Email", 2280);
-    addBoxLabel(frame, QStringLiteral("POP Host:"), PopHost, 120);
-    addBoxLabel(frame, QStringLiteral("User Name:"), PopUserName, 120);
-    addBoxLabel(frame, QStringLiteral("Password:"), PopPassword, 120);
-    addBoxLabel(frame, QStringLiteral("SMTP Host:"), SmtpHost, 120);
-    addBoxLabel(frame, QStringLiteral("User Name:"), UserName, 120);
-    addBoxLabel(frame, QStringLiteral("E-Mail:"), Email, 120);
-}
-
-void frmOptions::buildConnectionTab()
-{
-    QFrame *frame = addTab(SSTab1, QStringLiteral("Connection Options"));
-    Text1 = new QLineEdit(frame);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    placeTwips(Text1, 1845, 375, 810, 345);
-    // The caption starts at 225 twips in the old layout; right-aligned against the box,
-    // it also fits where the font is wider than the old one.
-    addBoxLabel(frame, QStringLiteral("Connection Timeout:"), Text1, 0);
-}
-
-void frmOptions::buildLoggingTab()
-{
-    QFrame *frame = addTab(SSTab1, QStringLiteral("Logging options"));
-    auto *label = new QLabel(QStringLiteral("Write this/these options to logfile"), frame);
-    QPalette blue = label->palette();
-    blue.setColor(QPalette::WindowText, darkBlue);
-    label->setPalette(blue);
-    label->move(twips(240), twips(360));
-
-    struct Place
-    {
-        const char *caption;
-        int x;
-        int y;
-    };
-    const Place places[5] = {{"Unfound Links", 300, 765},
-                             {"Found Links", 285, 1035},
-                             {"Mail Status", 285, 1455},
-                             {"Date Stamp", 285, 1710},
-                             {"Time Stamp", 285, 2010}};
-    for (int i = 0; i < 5; ++i) {
-        Check1[i] = new QCheckBox(QLatin1String(places[i].caption), frame);
-        Check1[i]->setObjectName(QStringLiteral("Check1(%1)").arg(i));
-        placeTwips(Check1[i], places[i].x, places[i].y, 5175, 255);
-    }
-}
-
-void frmOptions::buildButtons()
-{
-    struct Place
-    {
-        QPushButton **button;
-        const char *name;
-        const char *caption;
-        int x;
-    };
-    const Place places[3] = {{&cmdOK, "cmdOK", "OK", 2490},
-                             {&cmdCancel, "cmdCancel", "Cancel", 3720},
-                             {&cmdApply, "cmdApply", "Apply", 4905}};
-    for (const Place &place : places) {
-        auto *button = new QPushButton(QLatin1String(place.caption), this);
-        button->setObjectName(QLatin1String(place.name));
-        // No default button: Enter in a box saves nothing.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        placeTwips(button, place.x, 4455, 1095, 375);
-        *place.button = button;
-    }
-    connect(cmdOK, &QPushButton::clicked, this, [this] { save(false); });
-    connect(cmdApply, &QPushButton::clicked, this, [this] { save(true); });
-    // Esc rejects the dialog, as Cancel does.
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    SSTab1 = control<QTabWidget>(this, "SSTab1");
+    PopHost = control<SelectAllLineEdit>(this, "PopHost");
+    PopUserName = control<SelectAllLineEdit>(this, "PopUserName");
+    PopPassword = control<SelectAllLineEdit>(this, "PopPassword");
+    SmtpHost = control<SelectAllLineEdit>(this, "SmtpHost");
+    UserName = control<SelectAllLineEdit>(this, "UserName");
+    Email = control<QLineEdit>(this, "Email");
+    Text1 = control<QLineEdit>(this, "Text1");
+    for (int i = 0; i < 5; ++i)
+        Check1[i] = control<QCheckBox>(this, qPrintable(QStringLiteral("Check1(%1)").arg(i)));
+    cmdOK = control<QPushButton>(this, "cmdOK");
+    cmdCancel = control<QPushButton>(this, "cmdCancel");
+    cmdApply = control<QPushButton>(this, "cmdApply");
 }
 
 MailBoxes frmOptions::boxes() const
@@ -220,7 +183,7 @@ void frmOptions::save(bool apply)
     // Every other file of the program is opened and closed within one operation, so
     // none is open while the settings are written.
     emit loggingMarksChanged(loggingMarksOf(appSettings()));
-    SaveSettings(this, {Text1->text(), apply});
+    saveSettingsTellingFailure(this, {Text1->text(), apply});
     const int seconds = appSettings().connectionTimeout;
     emit requestTimeoutChanged(seconds);
     if (apply)

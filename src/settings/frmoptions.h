@@ -52,10 +52,7 @@ signals:
     void progressMaximumChanged(int maximum);
 
 private:
-    void buildMailTab();
-    void buildConnectionTab();
-    void buildLoggingTab();
-    void buildButtons();
+    void findControls();
     MailBoxes boxes() const;
     void fillFromSettings();
     bool takeIntoSettings();

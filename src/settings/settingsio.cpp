@@ -79,7 +79,7 @@ LoadSettingsOutcome LoadSettings(QWidget *parent, const LoggingMarksSetter &setM
     }
 }
 
-SettingsSaveResult saveSettingsFile(QWidget *parent, const SettingsSaveChoices &choices)
+SettingsSaveResult SaveSettings(QWidget *parent, const SettingsSaveChoices &choices)
 {
     const QString path = settingsFilePath();
     const QString reason = writeSettingsFile(path, serialiseSettings(appSettings(), choices));
@@ -98,9 +98,9 @@ SettingsSaveResult saveSettingsFile(QWidget *parent, const SettingsSaveChoices &
     return {true, {}};
 }
 
-bool SaveSettings(QWidget *parent, const SettingsSaveChoices &choices)
+bool saveSettingsTellingFailure(QWidget *parent, const SettingsSaveChoices &choices)
 {
-    const SettingsSaveResult result = saveSettingsFile(parent, choices);
+    const SettingsSaveResult result = SaveSettings(parent, choices);
     if (!result.saved)
         notice(parent, result.failure, QMessageBox::Critical);
     return result.saved;

@@ -32,6 +32,6 @@ struct SettingsSaveResult
 
 // Writes quillox.ini from AppSettings (line 3 empty) and the password to the store.
 // A problem with the store is told once per run; a failed file write is returned.
-SettingsSaveResult saveSettingsFile(QWidget *parent, const SettingsSaveChoices &choices);
+SettingsSaveResult SaveSettings(QWidget *parent, const SettingsSaveChoices &choices);
 // The same, telling the user in a message box when the file could not be written.
-bool SaveSettings(QWidget *parent, const SettingsSaveChoices &choices);
+bool saveSettingsTellingFailure(QWidget *parent, const SettingsSaveChoices &choices);

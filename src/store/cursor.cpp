@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -90,7 +89,7 @@ QString Cursor::noRecordReason() const
 {
     if (!m_database.isEmpty() && !LinkDatabase::connection(m_database).isOpen())
         return LinkDatabase::openError(m_database);
-    return QStringLiteral("No current record.");
+    return noCurrentRecord;
 }
 
 bool Cursor::reread()
@@ -121,9 +120,7 @@ bool Cursor::reread()
                 } else {
                     while (q.next())
                         m_rows.append(q.value(0).toLongLong());
-                    const QSqlRecord columns = db.record(m_table);
-                    for (int i = 0; i < columns.count(); ++i)
-                        m_columns << columns.fieldName(i);
+                    m_columns = LinkDatabase::columns(m_database, m_table);
                 }
             }
         }

@@ -8,6 +8,9 @@
 #include <QVariantMap>
 #include <QVector>
 
+// What a cursor answers when it is asked for a row while it stands on none.
+inline constexpr QLatin1String noCurrentRecord("No current record.");
+
 // A cursor runs a query on the link database, keeps the rows it returned (its
 // selection) and stands on one of them. The selection holds row identities, not copies
 // of the rows, so 100,000 partners open, count and move instantly; a field is read from
@@ -62,7 +65,6 @@ public:
     bool setField(const QString &name, const QString &value);
     bool update();
     void cancelUpdate();
-    bool isEditing() const { return m_mode == Mode::Edit; }
     bool isAdding() const { return m_mode == Mode::Add; }
     qint64 lastModified() const { return m_lastModified; }
     // Deletes the current row; the cursor then stands on the row after it, or past the end.

@@ -1,5 +1,6 @@
 #include "store/linkdatabase.h"
 
+#include "store/mailevents.h"
 #include "store/pattern.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 
 #include <cstdlib>
@@ -131,6 +133,9 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
+        // A file made before the mail reader gets its table; a file that cannot take
+        // it (locked, say) works on without the reader's marks.
+        MailEvents::addTable(db);
     }
     registerPatternFunction(db);
     return {};
@@ -176,6 +181,18 @@ QSqlDatabase connection(const QString &path)
                     QStringLiteral("The partner database \"%1\" cannot be opened: %2")
                         .arg(QDir::toNativeSeparators(path), why));
     return db;
+}
+
+QStringList columns(const QString &path, const QString &table)
+{
+    const QSqlDatabase db = connection(path);
+    if (!db.isOpen())
+        return {};
+    const QSqlRecord record = db.record(table);
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
 }
 
 QString openError(const QString &path)

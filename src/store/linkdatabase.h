@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3_stmt;
 
@@ -15,6 +16,10 @@ namespace LinkDatabase {
 // The connection for a database file, opened on first use; invalid when the file is
 // missing or cannot be opened. One connection per file is shared by every cursor.
 QSqlDatabase connection(const QString &path);
+
+// The names of the columns of table in the database file at path, in table order;
+// empty when the file cannot be opened or holds no such table.
+QStringList columns(const QString &path, const QString &table);
 
 // Why the last open of path failed, naming the file ("The partner database \"...\"
 // cannot be opened: file is not a database."), for messages; empty while it is open.

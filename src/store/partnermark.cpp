@@ -12,8 +12,8 @@ PartnerMarker cursorMarker(Cursor &partners)
             && cursor->updateRow(
                 row, {{QStringLiteral("done"), done}, {QStringLiteral("datechecked"), datechecked}});
         if (!ok && error)
-            *error = !cursor || cursor->lastError().isEmpty() ? QStringLiteral("No current record.")
-                                                              : cursor->lastError();
+            *error
+                = !cursor || cursor->lastError().isEmpty() ? QString(noCurrentRecord) : cursor->lastError();
         return ok;
     };
 }

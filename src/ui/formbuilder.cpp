@@ -2,9 +2,11 @@
 
 #include "ui/exacttextedit.h"
 #include "ui/recordnavigator.h"
+#include "ui/selectalllineedit.h"
 #include "ui/twips.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolButton>
 
 // The bundled pictures live in a static library: their resource must be registered by
@@ -68,18 +71,61 @@ QToolButton *newPictureButton(const ControlSpec &spec, QWidget *parent)
     return button;
 }
 
+QComboBox *newComboBox(QWidget *parent, bool editable)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setEditable(editable);
+    return combo;
+}
+
+QWidget *newTabPage(const ControlSpec &spec, QWidget *parent)
+{
+    auto *tabs = qobject_cast<QTabWidget *>(parent);
+    Q_ASSERT_X(tabs, "newTabPage", spec.name);
+    auto *page = new QWidget;
+    tabs->addTab(page, QString::fromLatin1(spec.caption));
+    return page;
+}
+
+QFrame *newFrame(QWidget *parent, QFrame::Shape shape, bool filled)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(shape);
+    frame->setAutoFillBackground(filled);
+    return frame;
+}
+
+QLabel *newCaption(const ControlSpec &spec, QWidget *parent)
+{
+    QLabel *label = newLabel(spec, parent);
+    if (spec.kind == ControlKind::BoxLabel)
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
 QWidget *newControl(const ControlSpec &spec, QWidget *parent)
 {
     const QString caption = QString::fromLatin1(spec.caption);
     switch (spec.kind) {
     case ControlKind::Frame:
         return new QGroupBox(caption, parent);
+    case ControlKind::BorderPanel:
+        return newFrame(parent, QFrame::StyledPanel, false);
+    case ControlKind::TabControl:
+        return new QTabWidget(parent);
+    case ControlKind::TabPage:
+        return newTabPage(spec, parent);
     case ControlKind::Label:
         return newLabel(spec, parent);
+    case ControlKind::Caption:
+    case ControlKind::BoxLabel:
+        return newCaption(spec, parent);
     case ControlKind::FieldLabel:
         return newFieldLabel(spec, parent);
     case ControlKind::Picture:
         return newPicture(spec, parent);
+    case ControlKind::Line:
+        return newFrame(parent, QFrame::NoFrame, true);
     case ControlKind::Button:
         return new QPushButton(caption, parent);
     case ControlKind::PictureButton:
@@ -90,14 +136,20 @@ QWidget *newControl(const ControlSpec &spec, QWidget *parent)
         return new QRadioButton(caption, parent);
     case ControlKind::TextBox:
         return new QLineEdit(caption, parent);
+    case ControlKind::SelectAllTextBox:
+        return new SelectAllLineEdit(parent);
     case ControlKind::MultiLineBox:
         return new QPlainTextEdit(caption, parent);
+    case ControlKind::ExactTextBox:
+        return new ExactTextEdit(parent);
+    case ControlKind::ComboBox:
+        return newComboBox(parent, true);
+    case ControlKind::DropDownList:
+        return newComboBox(parent, false);
     case ControlKind::ListBox:
         return new QListWidget(parent);
     case ControlKind::ProgressBar:
         return new QProgressBar(parent);
-    case ControlKind::ExactTextBox:
-        return new ExactTextEdit(parent);
     case ControlKind::Navigator: {
         auto *navigator = new RecordNavigator(parent);
         navigator->setCaption(caption);
@@ -111,13 +163,20 @@ QWidget *newControl(const ControlSpec &spec, QWidget *parent)
 
 void buildControls(QWidget *client, std::span<const ControlSpec> table)
 {
+    QLabel *naming = nullptr; // a caption waiting for the control it names
     for (const ControlSpec &spec : table) {
         QWidget *parent = spec.parent ? control<QWidget>(client, spec.parent) : client;
         QWidget *widget = newControl(spec, parent);
         widget->setObjectName(QString::fromLatin1(spec.name));
-        widget->setGeometry(twipsRect(spec.left, spec.top, spec.width, spec.height));
+        if (spec.kind != ControlKind::TabPage)
+            widget->setGeometry(twipsRect(spec.left, spec.top, spec.width, spec.height));
         if (spec.toolTip)
             widget->setToolTip(QString::fromLatin1(spec.toolTip));
+        if (naming)
+            naming->setBuddy(widget);
+        naming = spec.kind == ControlKind::Caption || spec.kind == ControlKind::BoxLabel
+            ? static_cast<QLabel *>(widget)
+            : nullptr;
     }
 }
 

@@ -10,20 +10,31 @@
 
 // The windows place their controls from a table: one row per control, in tab order,
 // with places and sizes in twips relative to the window's client area or to the frame
-// the row names. The members are then looked up by name with control<T>().
+// the row names. The members are then looked up by name with control<T>(). The tables
+// are kept one control a row, as the windows are described, out of clang-format's
+// reach.
 enum class ControlKind {
     Frame,         // QGroupBox with the caption as its title
+    BorderPanel,   // QFrame with a panel border and no caption
+    TabControl,    // QTabWidget
+    TabPage,       // a page of the tab control the row names; the tab control places it
     Label,         // QLabel showing the caption as plain text
+    Caption,       // a Label naming the control of the next row, which its mnemonic focuses
+    BoxLabel,      // a Caption right-aligned against its box, which stands to its right
     FieldLabel,    // bordered QLabel, blue on light grey, showing a partner field
     Picture,       // QLabel showing the icon
+    Line,          // QFrame filled with its background colour: a separator line
     Button,        // QPushButton with the caption
     PictureButton, // QToolButton showing the icon; the tool tip is also its name
     CheckBox,
-    OptionButton, // QRadioButton
-    TextBox,      // QLineEdit
-    MultiLineBox, // QPlainTextEdit
-    ExactTextBox, // ExactTextEdit: a multi-line box bound to a field
-    ListBox,      // QListWidget
+    OptionButton,     // QRadioButton
+    TextBox,          // QLineEdit
+    SelectAllTextBox, // SelectAllLineEdit: selects its whole text on focus
+    MultiLineBox,     // QPlainTextEdit
+    ExactTextBox,     // ExactTextEdit: a multi-line box bound to a field
+    ComboBox,         // editable QComboBox: a text box with a list
+    DropDownList,     // QComboBox that offers only its list
+    ListBox,          // QListWidget
     ProgressBar,
     Navigator, // RecordNavigator showing the caption
 };
@@ -34,9 +45,9 @@ struct ControlSpec
     const char *name;
     const char *parent; // the frame holding the control; nullptr: the client area
     const char *caption;
-    const char *toolTip;
-    const char *icon;             // theme icon name, see pictureIcon()
     int left, top, width, height; // twips
+    const char *toolTip = nullptr;
+    const char *icon = nullptr; // theme icon name, see pictureIcon()
 };
 
 // Creates the controls of the table inside client.
@@ -63,5 +74,7 @@ QPixmap picturePixmap(const QString &themeName, QSize size, const QWidget *shown
 void centreOnScreen(QWidget *window);
 
 inline const QColor captionBlue{0x00, 0x00, 0xff};
+// Dialog text in dark blue, as the old dialogs showed their hints.
+inline const QColor darkBlue{0x00, 0x00, 0x80};
 inline const QColor statusRed{0xff, 0x00, 0x00};
 inline const QColor fieldGrey{0xe0, 0xe0, 0xe0};

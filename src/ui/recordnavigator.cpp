@@ -51,6 +51,16 @@ QToolButton *navigatorButton(QWidget *parent, Qt::ArrowType arrow, const QString
 
 }
 
+QString recordCaption(int number, int count)
+{
+    return QStringLiteral("Record: %1/%2").arg(number).arg(count);
+}
+
+QString recordCaption(int number)
+{
+    return QStringLiteral("Record: %1").arg(number);
+}
+
 RecordNavigator::RecordNavigator(QWidget *parent)
     : QWidget(parent)
     , m_first(navigatorButton(this, Qt::LeftArrow, QStringLiteral("first"), tr("First record"), true))

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class Cursor;
 class QLabel;
 class QToolButton;
+
+// A navigator's caption over a selection: "Record: 3/12" for the third of twelve records,
+// and "Record: 3" where the count is not shown.
+QString recordCaption(int number, int count);
+QString recordCaption(int number);
 
 // The record navigator bar: first, previous, next and last buttons around a caption.
 // Its next button on the last row and its previous button on the first row leave the

@@ -7,7 +7,8 @@
 // device-independent pixel, and Qt's high-dpi scaling takes it from there.
 constexpr int twips(int value)
 {
-    return (value + 7) / 15; // nearest pixel; places and sizes are never negative
+    // The nearest pixel, on either side of zero: a line may start left of its window.
+    return value >= 0 ? (value + 7) / 15 : -((7 - value) / 15);
 }
 
 constexpr QSize twipsSize(int width, int height)

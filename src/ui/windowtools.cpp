@@ -4,10 +4,12 @@
 #include "store/cursor.h"
 #include "ui/formbuilder.h"
 #include "ui/recordnavigator.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -101,6 +103,53 @@ RecordNavigator *editorNavigator(QWidget *parent, Cursor *cursor)
     navigator->setCursor(cursor);
     navigator->setCaption(QStringLiteral(" "));
     return navigator;
+}
+
+namespace {
+
+class BottomEdge final : public QObject
+{
+public:
+    BottomEdge(QWidget *area, QWidget *strip, int stripTwips, QWidget *navigator, int navigatorTwips)
+        : QObject(area)
+        , m_area(area)
+        , m_strip(strip)
+        , m_navigator(navigator)
+        , m_stripHeight(twips(stripTwips))
+        , m_navigatorHeight(twips(navigatorTwips))
+    {
+        area->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_area && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        const int navigatorTop = m_area->height() - m_navigatorHeight;
+        m_navigator->setGeometry(0, navigatorTop, m_area->width(), m_navigatorHeight);
+        m_strip->setGeometry(0, navigatorTop - m_stripHeight, m_area->width(), m_stripHeight);
+    }
+
+    QWidget *m_area;
+    QWidget *m_strip;
+    QWidget *m_navigator;
+    int m_stripHeight;
+    int m_navigatorHeight;
+};
+
+}
+
+void keepAtBottom(QWidget *area, QWidget *strip, int stripTwips, QWidget *navigator, int navigatorTwips)
+{
+    new BottomEdge(area, strip, stripTwips, navigator, navigatorTwips);
 }
 
 void bringForward(QWidget *window)

@@ -33,5 +33,10 @@ RecordNavigator *editorNavigator(QWidget *parent, Cursor *cursor);
 // reads it: the first record becomes current. False when the query failed.
 bool bindAndRead(Cursor *cursor, const QString &query);
 
-// Shows a window non-modally in front, restored when it was minimised.
+// Keeps an editor's record navigator along the bottom edge of area, navigatorTwips
+// high, and its button strip right above it, stripTwips high, whatever size area takes.
+void keepAtBottom(QWidget *area, QWidget *strip, int stripTwips, QWidget *navigator, int navigatorTwips);
+
+// Shows a window in front, restored when it was minimised; every window that is opened
+// again while open, or shown from hiding, comes forward this way.
 void bringForward(QWidget *window);

@@ -11,6 +11,7 @@
 #include "checkingwindow.h"
 #include "localhttpserver.h"
 #include "smtptestserver.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,7 +34,7 @@ QString field(const AppFixture &app, const QString &page, const char *name)
 
 // The code check of the real main window on a page put into the page box, as the fetch
 // leaves it, with its verdict in links.mdb, the report, the prompt and the check log.
-class TestCodeCheck : public QObject
+class TestCodeCheck : public WindowTest
 {
     Q_OBJECT
 
@@ -65,13 +66,6 @@ class TestCodeCheck : public QObject
     }
 
 private slots:
-    void init()
-    {
-        resetRunState();
-        resetAppSettings();
-        Form1::composeMail = nullptr;
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     // The page as received is searched, letter case ignored, everything else exact;
     // the match is selected where it stands in the box.

@@ -12,6 +12,8 @@
 #include "appfixture.h"
 #include "localhttpserver.h"
 #include "scripteddialogs.h"
+#include "topwindows.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,7 +101,7 @@ template<typename T> T *openWindow()
 
 // The main window's own commands, driven through its buttons and menus over a scratch
 // application folder.
-class TestCommands : public QObject
+class TestCommands : public WindowTest
 {
     Q_OBJECT
 
@@ -126,11 +128,11 @@ class TestCommands : public QObject
 private slots:
     void init()
     {
+        WindowTest::init();
         m_app = std::make_unique<AppFixture>();
         m_app->addPartners(2);
         m_app->writeFile(QStringLiteral("quillox.ini"), settingsAtStart);
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        frmMain::endProcess = [] {};
         // No test reaches the maker's site: nothing listens here.
         frmMain::connectAddress
             = QStringLiteral("http://127.0.0.1:%1/online.txt").arg(LocalHttpServer::refusedPort());
@@ -145,16 +147,11 @@ private slots:
     {
         frmlinks::discard();
         frmmail::discard();
-        QList<QPointer<QWidget>> others;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget != m_window.get() && !widget->parentWidget())
-                others << widget;
-        qDeleteAll(others);
+        deleteTopLevelWindowsBut(m_window.get());
         m_window.reset();
         m_dialogs.reset();
+        WindowTest::cleanup();
         m_app.reset();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
     }
 
     // --- "View file in external browser" ---
@@ -327,7 +324,7 @@ private slots:
         QCOMPARE(m_dialogs->messages(), QStringList{stillExecuting});
         QCOMPARE(m_dialogs->asked.first().icon, QMessageBox::Warning);
         QCOMPARE(m_window->text1->toPlainText(), QString());
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 45);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 45);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(runState().connectInProgress, qint16(0));
         QTRY_COMPARE(m_window->rtf->text(), QString());
@@ -349,7 +346,7 @@ private slots:
         sample.setSingleShot(true);
         connect(&sample, &QTimer::timeout, this, [&] {
             flagMeanwhile = runState().connectInProgress;
-            timeoutMeanwhile = m_window->Inet1->RequestTimeout();
+            timeoutMeanwhile = m_window->Inet1->requestTimeout();
             hourglassMeanwhile
                 = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
@@ -363,7 +360,7 @@ private slots:
         QCOMPARE(m_dialogs->messages(), QStringList());
         QCOMPARE(m_window->text1->toPlainText().size(), 5000 - 50); // CR LF read as one break
         QVERIFY(m_window->text1->toPlainText().startsWith(QLatin1String("abcdefgh")));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 0);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 0);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(runState().connectInProgress, qint16(0));
     }
@@ -632,7 +629,7 @@ private slots:
         QTRY_VERIFY(watch.isNull());
         QCOMPARE(m_app->readFile(QStringLiteral("quillox.ini")), file);
         QCOMPARE(marksOf(*m_window), (QList<bool>{true, false, true, true, true}));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 90);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 90);
         QCOMPARE(m_window->ProgressBar1->maximum(), progressMaximum);
         QCOMPARE(appSettings().connectionTimeout, qint16(90));
         QCOMPARE(notices(*m_dialogs), QStringList());
@@ -673,7 +670,7 @@ private slots:
         QCOMPARE(appSettings().connectionTimeout, qint16(60));
         QCOMPARE(appSettings().logUnfoundLinks, qint16(1));
         QCOMPARE(marksOf(*m_window), (QList<bool>{true, true, true, true, true}));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 60);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 60);
     }
 
     void optionsCancelChangesNothing_data()
@@ -703,7 +700,7 @@ private slots:
         QCOMPARE(m_app->readFile(QStringLiteral("quillox.ini")), settingsAtStart);
         QCOMPARE(appSettings().connectionTimeout, qint16(60));
         QCOMPARE(marksOf(*m_window), (QList<bool>{true, true, true, true, true}));
-        QCOMPARE(m_window->Inet1->RequestTimeout(), 60);
+        QCOMPARE(m_window->Inet1->requestTimeout(), 60);
         QCOMPARE(m_dialogs->messages(), QStringList());
     }
 

@@ -31,12 +31,6 @@ namespace {
 
 const QString exitQuestionText = QStringLiteral("You are about to exit Quillox. Continue?");
 
-QRect pixels(int left, int top, int width, int height)
-{
-    const auto px = [](int value) { return qRound(value / 15.0); };
-    return {px(left), px(top), px(width), px(height)};
-}
-
 QString describe(const QAction *entry, const QString &path)
 {
     if (entry->isSeparator())
@@ -124,65 +118,63 @@ private slots:
         m_dialogs.reset();
     }
 
+    // Every control the window's description lists is there, of its kind, with its
+    // caption, tool tip and first state. What the places must achieve is tested for
+    // every window by test_windowplaces.
     void controls_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("kind");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("toolTip");
-        QTest::addColumn<QRect>("place");
         QTest::addColumn<bool>("enabled");
 
         const auto row = [](const char *name, const char *kind, const char *caption, const char *toolTip,
-                            QRect place, bool enabled = true) {
+                            bool enabled = true) {
             QTest::newRow(name) << QString::fromLatin1(name) << QByteArray(kind)
-                                << QString::fromLatin1(caption) << QString::fromLatin1(toolTip) << place
-                                << enabled;
+                                << QString::fromLatin1(caption) << QString::fromLatin1(toolTip) << enabled;
         };
-        row("Command6(2)", "QToolButton", "", "Goto this URL", pixels(135, 60, 360, 345));
-        row("Command6(3)", "QToolButton", "", "Check the page for existing code", pixels(525, 60, 360, 345),
-            false);
-        row("Command6(0)", "QToolButton", "", "Edit Database", pixels(990, 60, 360, 345));
-        row("Command6(1)", "QToolButton", "", "View file in external browser", pixels(1410, 60, 360, 345));
-        row("Data2", "RecordNavigator", "", "", pixels(3240, 165, 1410, 300));
-        row("text1", "ExactTextEdit", "", "", pixels(90, 480, 11580, 3300));
-        row("Frame2", "QGroupBox", "Code to search for:", "", pixels(75, 3915, 5205, 2535));
-        row("Text2", "ExactTextEdit", "", "Code to look for in the HTML page", pixels(75, 225, 5055, 2175));
-        row("Frame5", "QGroupBox", "Automation:", "", pixels(5325, 3900, 6375, 600));
-        row("Check1", "QCheckBox", "Auto-Check Links", "", pixels(60, 285, 1560, 195));
-        row("Check2", "QCheckBox", "Auto-Send Email", "", pixels(1650, 255, 1530, 255));
-        row("Option5", "QRadioButton", "Auto send email", "", pixels(1635, 120, 1455, 255));
-        row("Option6", "QRadioButton", "Don't send email", "", pixels(1635, 360, 1485, 195));
-        row("Check4", "QCheckBox", "Incl.Search code", "", pixels(3165, 285, 1545, 210));
-        row("Check3", "QCheckBox", "Enable Logging", "", pixels(4815, 255, 1440, 285));
-        row("Frame3", "QGroupBox", "Check:", "", pixels(5325, 4515, 6390, 525));
-        row("Option1", "QRadioButton", "This link", "", pixels(165, 225, 1230, 240));
-        row("Option2", "QRadioButton", "All links", "", pixels(1650, 225, 1140, 210));
-        row("Option3", "QRadioButton", "Pending links", "", pixels(2970, 225, 1260, 195));
-        row("Option4", "QRadioButton", "Notified links", "", pixels(4455, 225, 1680, 210));
-        row("Frame1", "QGroupBox", "", "", pixels(5325, 5025, 6420, 2190));
-        row("Label2", "QLabel", "Link:", "", pixels(105, 165, 690, 225));
-        row("text3", "QLabel", "", "", pixels(120, 375, 6120, 260));
-        row("Label3", "QLabel", "E-mail address to notify:", "", pixels(120, 765, 2475, 210));
-        row("text4", "QLabel", "", "", pixels(120, 975, 6120, 260));
-        row("Label4", "QLabel", "Name to address messages to:", "", pixels(105, 1245, 2805, 210));
-        row("text5", "QLabel", "", "", pixels(120, 1425, 6120, 260));
-        row("Data1", "RecordNavigator", "", "", pixels(150, 1785, 3795, 345));
-        row("Command9", "QPushButton", "&Edit field", "", pixels(4005, 1800, 1005, 330));
-        row("Command10", "QPushButton", "Refresh DB", "", pixels(5115, 1800, 1185, 330));
-        row("Frame4", "QGroupBox", "Status:", "", pixels(75, 6525, 5190, 1410));
-        row("rtf", "QLineEdit", "", "", pixels(105, 285, 4485, 285));
-        row("Image1(0)", "QLabel", "", "", pixels(4695, 225, 300, 315));
-        row("Image1(1)", "QLabel", "", "", pixels(4710, 240, 315, 315));
-        row("Label5", "QLabel", "Time:", "", pixels(105, 735, 810, 165));
-        row("ProgressBar1", "QProgressBar", "", "", pixels(120, 1020, 4905, 285));
-        row("Command8", "QToolButton", "", "Connect to Internet", pixels(5505, 7290, 1125, 600));
-        row("cmdStop", "QToolButton", "", "Stop checking links", pixels(6660, 7290, 1215, 600), false);
-        row("Command1", "QToolButton", "", "Connnect and Download HTML Page for viewing",
-            pixels(7935, 7290, 1215, 600), false);
-        row("cmdCheck", "QToolButton", "", "Check the page for existing code", pixels(9195, 7290, 1215, 600),
-            false);
-        row("Command2", "QToolButton", "", "Quit the program", pixels(10515, 7290, 1215, 600));
+        row("Command6(2)", "QToolButton", "", "Goto this URL");
+        row("Command6(3)", "QToolButton", "", "Check the page for existing code", false);
+        row("Command6(0)", "QToolButton", "", "Edit Database");
+        row("Command6(1)", "QToolButton", "", "View file in external browser");
+        row("Data2", "RecordNavigator", "", "");
+        row("text1", "ExactTextEdit", "", "");
+        row("Frame2", "QGroupBox", "Code to search for:", "");
+        row("Text2", "ExactTextEdit", "", "Code to look for in the HTML page");
+        row("Frame5", "QGroupBox", "Automation:", "");
+        row("Check1", "QCheckBox", "Auto-Check Links", "");
+        row("Check2", "QCheckBox", "Auto-Send Email", "");
+        row("Option5", "QRadioButton", "Auto send email", "");
+        row("Option6", "QRadioButton", "Don't send email", "");
+        row("Check4", "QCheckBox", "Incl.Search code", "");
+        row("Check3", "QCheckBox", "Enable Logging", "");
+        row("Frame3", "QGroupBox", "Check:", "");
+        row("Option1", "QRadioButton", "This link", "");
+        row("Option2", "QRadioButton", "All links", "");
+        row("Option3", "QRadioButton", "Pending links", "");
+        row("Option4", "QRadioButton", "Notified links", "");
+        row("Frame1", "QGroupBox", "", "");
+        row("Label2", "QLabel", "Link:", "");
+        row("text3", "QLabel", "", "");
+        row("Label3", "QLabel", "E-mail address to notify:", "");
+        row("text4", "QLabel", "", "");
+        row("Label4", "QLabel", "Name to address messages to:", "");
+        row("text5", "QLabel", "", "");
+        row("Data1", "RecordNavigator", "", "");
+        row("Command9", "QPushButton", "&Edit field", "");
+        row("Command10", "QPushButton", "Refresh DB", "");
+        row("Frame4", "QGroupBox", "Status:", "");
+        row("rtf", "QLineEdit", "", "");
+        row("Image1(0)", "QLabel", "", "");
+        row("Image1(1)", "QLabel", "", "");
+        row("Label5", "QLabel", "Time:", "");
+        row("ProgressBar1", "QProgressBar", "", "");
+        row("Command8", "QToolButton", "", "Connect to Internet");
+        row("cmdStop", "QToolButton", "", "Stop checking links", false);
+        row("Command1", "QToolButton", "", "Connnect and Download HTML Page for viewing", false);
+        row("cmdCheck", "QToolButton", "", "Check the page for existing code", false);
+        row("Command2", "QToolButton", "", "Quit the program");
     }
 
     void controls()
@@ -191,7 +183,6 @@ private slots:
         QFETCH(QByteArray, kind);
         QFETCH(QString, caption);
         QFETCH(QString, toolTip);
-        QFETCH(QRect, place);
         QFETCH(bool, enabled);
 
         auto *widget = m_window->centralWidget()->findChild<QWidget *>(name);
@@ -204,7 +195,6 @@ private slots:
         else if (auto *label = qobject_cast<QLabel *>(widget))
             QCOMPARE(label->text(), caption);
         QCOMPARE(widget->toolTip(), toolTip);
-        QCOMPARE(widget->geometry(), place);
         QCOMPARE(widget->isEnabled(), enabled);
         QVERIFY(widget->isVisible());
         if (auto *button = qobject_cast<QToolButton *>(widget)) {
@@ -216,7 +206,7 @@ private slots:
     void clientAreaHasTheGivenSize()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillox"));
-        QCOMPARE(m_window->centralWidget()->size(), pixels(0, 0, 11880, 8025).size());
+        QCOMPARE(m_window->centralWidget()->size(), QSize(792, 535)); // 11880 x 8025 twips
         QVERIFY(!m_window->windowIcon().isNull());
     }
 
@@ -246,6 +236,8 @@ private slots:
             QStringLiteral("&Database/Edit data&base F5 =mnuEditDatabase"),
             QStringLiteral("&Mail/&Send mail =mnusend"),
             QStringLiteral("&Mail/&Customize F6 =mnuCustomize"),
+            QStringLiteral("&Mail/-"),
+            QStringLiteral("&Mail/&Read mail =mnuReadMail"),
             QStringLiteral("&Reports/View &Report (off) =mnuViewReport"),
             QStringLiteral("&Reports/-"),
             QStringLiteral("&Reports/&View Logfile =mnuViewLog"),

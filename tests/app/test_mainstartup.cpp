@@ -12,6 +12,7 @@
 #include "appfixture.h"
 #include "scripteddialogs.h"
 #include "typing.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QDir>
@@ -24,7 +25,7 @@
 
 // The main window over a real links.mdb: startup, the record caption, moves and the
 // write-back of the code box.
-class TestMainStartup : public QObject
+class TestMainStartup : public WindowTest
 {
     Q_OBJECT
 
@@ -44,11 +45,6 @@ class TestMainStartup : public QObject
     }
 
 private slots:
-    void init()
-    {
-        frmMain::endProcess = [] {};
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     void captionAtStartup_data()
     {

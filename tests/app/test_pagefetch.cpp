@@ -7,6 +7,7 @@
 #include "appfixture.h"
 #include "checkingwindow.h"
 #include "localhttpserver.h"
+#include "windowtest.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -59,7 +60,7 @@ QString partnerDone(const AppFixture &app)
 }
 
 // The page fetch of the real main window against real HTTP servers on 127.0.0.1.
-class TestPageFetch : public QObject
+class TestPageFetch : public WindowTest
 {
     Q_OBJECT
 
@@ -73,12 +74,6 @@ class TestPageFetch : public QObject
 
 private slots:
     void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
-    void init()
-    {
-        resetRunState();
-        resetAppSettings();
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     void completedFetch_data()
     {
@@ -284,7 +279,7 @@ private slots:
         w.gotoUrl();
         QCOMPARE(appSettings().connectionTimeout, qint16(1000));
         QCOMPARE(w->ProgressBar1->maximum(), 1000);
-        QCOMPARE(w->Inet1->RequestTimeout(), 1000);
+        QCOMPARE(w->Inet1->requestTimeout(), 1000);
         QVERIFY(w.waitForFetch());
         QCOMPARE(w->text1->exactText(), pageText);
     }

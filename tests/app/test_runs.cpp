@@ -9,6 +9,7 @@
 #include "appfixture.h"
 #include "checkingwindow.h"
 #include "localhttpserver.h"
+#include "windowtest.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,7 +34,7 @@ struct Partner
 }
 
 // Runs over several partners of the real main window against a real HTTP server.
-class TestRuns : public QObject
+class TestRuns : public WindowTest
 {
     Q_OBJECT
 
@@ -81,12 +82,6 @@ class TestRuns : public QObject
 
 private slots:
     void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
-    void init()
-    {
-        resetRunState();
-        resetAppSettings();
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     void runModes_data()
     {

@@ -10,6 +10,7 @@
 #include "checkingwindow.h"
 #include "smtptestserver.h"
 #include "windowlesscheck.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,17 +73,11 @@ Outcome outcomeOf(const AppFixture &app)
 
 // The main window and a checker without windows run the same checks in one process
 // under the test clock: their log entries, marks and messages are the same bytes.
-class TestCheckParity : public QObject
+class TestCheckParity : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        setClock({});
-        LinkDatabase::closeAll();
-    }
-
     void windowAndWindowlessCheckAlike()
     {
         SmtpTestServer::Options options;

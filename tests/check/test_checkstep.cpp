@@ -7,6 +7,7 @@
 #include "mail/notificationsender.h"
 #include "check/checkstep.h"
 #include "appfixture.h"
+#include "quilloxtest.h"
 #include "smtpcheck.h"
 #include "smtptestserver.h"
 #include "windowlesscheck.h"
@@ -41,17 +42,11 @@ bool openAllLinks(Cursor &partners, const AppFixture &app)
 // The code check without a window, as a checker without windows runs it: over a real
 // links.mdb, a real SMTP server on 127.0.0.1 and the test clock, with the marks in the
 // file and the check log's bytes.
-class TestCheckStep : public QObject
+class TestCheckStep : public QuilloxTest
 {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        setClock({});
-        LinkDatabase::closeAll();
-    }
-
     void checks_data()
     {
         QTest::addColumn<QString>("page");

@@ -2,24 +2,47 @@
 #include "store/linkdatabase.h"
 #include "store/pattern.h"
 #include "editor/importfile.h"
+#include "editor/partnerimport.h"
 #include "editor/partnersearch.h"
 #include "appfixture.h"
+#include "quilloxtest.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
 // The widget-free parts of the partner editor: the wildcard matcher, the search field
-// choice and the import file reader.
-class TestEditorCore : public QObject
+// choice, the import file reader and the import.
+class TestEditorCore : public QuilloxTest
 {
     Q_OBJECT
 
     static QStringList linksColumns() { return {"page", "email", "name", "code", "done", "datechecked"}; }
 
-private slots:
-    void cleanup() { LinkDatabase::closeAll(); }
+    // page|email of every partner, in the order they were added.
+    static QStringList partners(const AppFixture &app)
+    {
+        QStringList out;
+        for (const QVariantMap &row : app.rows("select page, email from links order by rowid"))
+            out << row.value("page").toString() + "|" + row.value("email").toString();
+        return out;
+    }
 
+    // The cursor over the fixture's links.mdb with that record source, read.
+    static bool readLinks(Cursor &cursor, const AppFixture &app, const QString &query)
+    {
+        cursor.setDatabase(app.databasePath());
+        cursor.setQuery(query);
+        return cursor.reread();
+    }
+
+    static qint64 lastRowId(const AppFixture &app)
+    {
+        return app.rows("select max(rowid) as id from links").value(0).value("id").toLongLong();
+    }
+
+private slots:
     void patternMatches_data()
     {
         QTest::addColumn<QString>("pattern");
@@ -199,6 +222,74 @@ private slots:
         }
         QCOMPARE(read, lines);
         QVERIFY(!reader.readLine(line));
+    }
+
+    // Each pair of lines becomes a partner with only page and e-mail set; the import is
+    // complete only when the file ends right after a pair.
+    void importPartners_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("two pairs") << QByteArray("p1\r\ne1\r\np2\r\ne2\r\n") << QStringList{"p1|e1", "p2|e2"}
+                                   << true << true;
+        QTest::newRow("odd line left over")
+            << QByteArray("p1\r\ne1\r\np2\r\n") << QStringList{"p1|e1"} << false << true;
+        QTest::newRow("blank last line")
+            << QByteArray("p1\r\ne1\r\n\r\n") << QStringList{"p1|e1"} << false << true;
+        QTest::newRow("blank line paired") << QByteArray("\r\ne1\r\n") << QStringList{"|e1"} << true << true;
+        QTest::newRow("empty file") << QByteArray() << QStringList{} << true << false;
+        QTest::newRow("line feeds only") << QByteArray("p1\ne1\n") << QStringList{} << false << false;
+    }
+    void importPartners()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, added);
+        QFETCH(bool, complete);
+        QFETCH(bool, started);
+        AppFixture app;
+        app.addPartner({{"page", "kept"}, {"email", "kept@example.com"}, {"done", "CC"}});
+        app.writeFile("import.txt", bytes);
+        ImportFileReader reader(app.path("import.txt"));
+        // Through a search that selects none of them: the partners go into the table.
+        Cursor cursor;
+        QVERIFY(readLinks(cursor, app, QStringLiteral("Select * from [links] where [done] = 'P'")));
+        QSignalSpy moved(&cursor, &Cursor::moved);
+
+        const ImportResult result = ::importPartners(cursor, reader);
+        QCOMPARE(result.complete, complete);
+        QCOMPARE(result.started, started);
+        QCOMPARE(partners(app), QStringList{"kept|kept@example.com"} + added);
+        QCOMPARE(result.lastStored, added.isEmpty() ? -1 : lastRowId(app));
+        for (const QVariantMap &row :
+             app.rows("select name, code, done, datechecked from links where rowid > 1"))
+            for (const QVariant &value : row)
+                QVERIFY(value.isNull());
+        QCOMPARE(moved.count(), 0);
+        QVERIFY(!cursor.isAdding());
+    }
+
+    // A partner the store refuses ends the import; those stored before it stay, and the
+    // cursor is left browsing without having said a word.
+    void importStopsAtARefusedPartner()
+    {
+        AppFixture app;
+        app.exec("create trigger refuse before insert on links when new.page = 'bad' "
+                 "begin select raise(abort, 'refused'); end");
+        app.writeFile("import.txt", "p1\r\ne1\r\nbad\r\ne2\r\np3\r\ne3\r\n");
+        ImportFileReader reader(app.path("import.txt"));
+        Cursor cursor;
+        QVERIFY(readLinks(cursor, app, QStringLiteral("Select * from [links]")));
+        QSignalSpy failures(&cursor, &Cursor::dataError);
+
+        const ImportResult result = ::importPartners(cursor, reader);
+        QVERIFY(!result.complete);
+        QVERIFY(result.started);
+        QCOMPARE(result.lastStored, lastRowId(app));
+        QCOMPARE(partners(app), QStringList{"p1|e1"});
+        QCOMPARE(failures.count(), 0);
+        QVERIFY(!cursor.isAdding());
     }
 
     void importFileMissing()

@@ -8,6 +8,7 @@
 #include "edittesthost.h"
 #include "scripteddialogs.h"
 #include "typing.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +22,7 @@
 #include <QToolButton>
 
 // The partner editor driven as a user drives it, on a real links.mdb.
-class TestFrmLinks : public QObject
+class TestFrmLinks : public WindowTest
 {
     Q_OBJECT
 
@@ -58,14 +59,6 @@ class TestFrmLinks : public QObject
     }
 
 private slots:
-    void cleanup()
-    {
-        frmlinks::discard();
-        frmlinks::setHost(nullptr);
-        LinkDatabase::closeAll();
-        setNormalPointer();
-    }
-
     void loadShowsFirstRecordAndChoices()
     {
         AppFixture app;

@@ -9,6 +9,7 @@
 #include "appfixture.h"
 #include "scripteddialogs.h"
 #include "typing.h"
+#include "windowtest.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -16,7 +17,7 @@
 
 // The template editor on a real links.mdb: its three starter templates are the shipped
 // one and two more.
-class TestFrmMail : public QObject
+class TestFrmMail : public WindowTest
 {
     Q_OBJECT
 
@@ -40,13 +41,6 @@ class TestFrmMail : public QObject
     }
 
 private slots:
-    void cleanup()
-    {
-        frmmail::discard();
-        LinkDatabase::closeAll();
-        setNormalPointer();
-    }
-
     void loadAndCaption()
     {
         AppFixture app;

@@ -37,8 +37,8 @@ struct StateLog
         QObject::connect(&inet, &Inet::StateChanged, &inet, [this](int state) {
             states << state;
             if (state == Inet::Error) {
-                code = this->inet.ResponseCode();
-                info = this->inet.ResponseInfo();
+                code = this->inet.responseCode();
+                info = this->inet.responseInfo();
             } else if (state == Inet::ResponseCompleted) {
                 for (QString chunk = this->inet.GetChunk(8192); !chunk.isEmpty();
                      chunk = this->inet.GetChunk(8192))
@@ -105,7 +105,7 @@ private slots:
         for (const QString &chunk : log.chunks)
             QVERIFY(chunk.size() <= 8192);
         QCOMPARE(log.chunks.join(QString()), text);
-        QCOMPARE(inet.ResponseCode(), 200);
+        QCOMPARE(inet.responseCode(), 200);
         QCOMPARE(inet.GetChunk(8192), QString());
     }
 
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states.last(), int(Inet::ResponseCompleted));
         QCOMPARE(log.chunks.join(QString()), sent);
-        QCOMPARE(inet.URL(), address);
+        QCOMPARE(inet.url(), address);
         // The page asked for while nothing runs goes out in the same form.
         QCOMPARE(inet.OpenURL(address).value_or(QStringLiteral("failed")), sent);
     }
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(log.states, fullSequence(Inet::Error));
         QCOMPARE(log.code, int(CURLE_OPERATION_TIMEDOUT));
         QCOMPARE(log.info, QStringLiteral("Request timed out after 1 seconds"));
-        QCOMPARE(inet.RequestTimeout(), timeout);
+        QCOMPARE(inet.requestTimeout(), timeout);
     }
 
     // A name that cannot be looked up fails like any other request. The look-up runs
@@ -501,7 +501,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
         QCOMPARE(log.chunks.join(QString()), pageText);
-        QCOMPARE(inet.ResponseCode(), 200);
+        QCOMPARE(inet.responseCode(), 200);
         QCOMPARE(m_server.requestCount(path), 1);
     }
 
@@ -573,8 +573,8 @@ private slots:
         QCOMPARE(*page, pageText);
         const std::optional<QString> missing = inet.OpenURL(m_server.url("/status/404"));
         QVERIFY(!missing.has_value());
-        QCOMPARE(inet.ResponseCode(), 404);
-        QCOMPARE(inet.ResponseInfo(), QStringLiteral("Not Found"));
+        QCOMPARE(inet.responseCode(), 404);
+        QCOMPARE(inet.responseInfo(), QStringLiteral("Not Found"));
         QTest::qWait(100);
         QVERIFY(log.states.isEmpty()); // a synchronous download raises no states
     }
@@ -632,7 +632,7 @@ private slots:
         clock.start();
         QVERIFY(!inet.OpenURL(m_server.url("/hang")).has_value());
         QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(inet.ResponseInfo(), QStringLiteral("Request cancelled"));
+        QCOMPARE(inet.responseInfo(), QStringLiteral("Request cancelled"));
     }
 
 private:

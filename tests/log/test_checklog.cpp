@@ -242,7 +242,7 @@ private slots:
         const auto setStatus = [&status](const QString &text) { status << text; };
         RunState run = events(false, false, true, false);
 
-        QVERIFY(!writeCheckLogFor(run, options(1, 1, 1, 1, 1), pageB, emailB, setStatus));
+        QVERIFY(!writeCheckLogAndClearEvents(run, options(1, 1, 1, 1, 1), pageB, emailB, setStatus));
         QCOMPARE(status, QStringList{"Writing status to log file"});
         QCOMPARE(run.pendingFound + run.pendingNotFound + run.pendingTimeout, 0);
 
@@ -253,7 +253,7 @@ private slots:
         status.clear();
         run.pendingFound = 1;
         run.mailDeclined = 1;
-        QVERIFY(writeCheckLogFor(run, options(0, 1, 0, 0, 0), pageB, emailB, setStatus));
+        QVERIFY(writeCheckLogAndClearEvents(run, options(0, 1, 0, 0, 0), pageB, emailB, setStatus));
         QCOMPARE(status, (QStringList{"Writing status to log file", ""}));
         QCOMPARE(run.pendingFound, qint16(0));
         QCOMPARE(run.mailDeclined, qint16(1)); // the check clears its own choice

@@ -6,6 +6,7 @@
 #include "scripteddialogs.h"
 #include "smtptestserver.h"
 #include "startedwindow.h"
+#include "windowtest.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -57,16 +58,11 @@ QString doneOf(const AppFixture &app, int row)
 
 }
 
-class TestContention : public QObject
+class TestContention : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        frmMain::endProcess = [] {};
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     void markWaitsForAnotherWriter_data()
     {

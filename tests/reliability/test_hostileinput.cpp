@@ -21,6 +21,7 @@
 #include "smtpcheck.h"
 #include "smtptestserver.h"
 #include "startedwindow.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,20 +113,11 @@ void addThreePartners(const AppFixture &app)
 
 }
 
-class TestHostileInput : public QObject
+class TestHostileInput : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        frmMain::endProcess = [] {};
-    }
-    void cleanup()
-    {
-        LinkDatabase::closeAll();
-        setClock({});
-    }
 
     // Settings files: a file that can be read starts the program with its values;
     // one that cannot shows the first-run dialog, after which the program runs.
@@ -397,7 +389,7 @@ private slots:
             QCOMPARE(text, decoded);
             QVERIFY(findCode(text, QStringLiteral("<A HREF=\"http://our.example/\">US</A>")) >= 0);
         } else {
-            QVERIFY2(inet.ResponseInfo().contains("16 MiB"), qPrintable(inet.ResponseInfo()));
+            QVERIFY2(inet.responseInfo().contains("16 MiB"), qPrintable(inet.responseInfo()));
         }
 
         // The main window's fetch with Auto-Check Links: found, or pending when the
@@ -564,7 +556,7 @@ private slots:
             QTRY_VERIFY2(window->rtf->text().contains("readonly", Qt::CaseInsensitive),
                          qPrintable(window->rtf->text()));
 
-            QVERIFY(!SaveSettings(window.get(), {}));
+            QVERIFY(!saveSettingsTellingFailure(window.get(), {}));
             const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages.first().startsWith("The settings could not be saved to"),
@@ -572,8 +564,9 @@ private slots:
 
             RunState run;
             run.pendingFound = 1;
-            QVERIFY(!writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
-                                      [&window](const QString &text) { window->setStatus(text); }));
+            QVERIFY(
+                !writeCheckLogAndClearEvents(run, appSettings(), window->text3->text(), window->text4->text(),
+                                             [&window](const QString &text) { window->setStatus(text); }));
             QTRY_COMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
             window.reset();
             LinkDatabase::closeAll();
@@ -625,12 +618,13 @@ private slots:
 
             RunState run;
             run.pendingFound = 1;
-            QVERIFY(!writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
-                                      [&window](const QString &text) { window->setStatus(text); }));
+            QVERIFY(
+                !writeCheckLogAndClearEvents(run, appSettings(), window->text3->text(), window->text4->text(),
+                                             [&window](const QString &text) { window->setStatus(text); }));
             QTRY_COMPARE(window->rtf->text(), QStringLiteral("Writing status to log file"));
 
             appSettings().senderName = QStringLiteral("Changed Name");
-            QVERIFY(!SaveSettings(window.get(), {}));
+            QVERIFY(!saveSettingsTellingFailure(window.get(), {}));
             const QStringList messages = dialogs.messagesBesideTheStore();
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages.first().startsWith("The settings could not be saved to"),

@@ -1,6 +1,6 @@
 #include "base/runstate.h"
 #include "store/linkdatabase.h"
-#include "ui/dialoglayout.h"
+#include "ui/selectalllineedit.h"
 #include "settings/appsettings.h"
 #include "settings/connectionoptionsform.h"
 #include "settings/frmoptions.h"
@@ -12,6 +12,7 @@
 #include "scripteddialogs.h"
 #include "smtptestserver.h"
 #include "startedwindow.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,16 +46,11 @@ bool holdsASecret(const QByteArray &bytes)
 
 }
 
-class TestSecrets : public QObject
+class TestSecrets : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        frmMain::endProcess = [] {};
-    }
-    void cleanup() { LinkDatabase::closeAll(); }
 
     // Runs the session in a process of its own, with every debug category on, and
     // looks through all it printed.
@@ -129,8 +125,8 @@ private:
         appSettings().logDateStamp = appSettings().logTimeStamp = 1;
         RunState run;
         run.pendingFound = 1;
-        QVERIFY(writeCheckLogFor(run, appSettings(), window->text3->text(), window->text4->text(),
-                                 [&window](const QString &text) { window->setStatus(text); }));
+        QVERIFY(writeCheckLogAndClearEvents(run, appSettings(), window->text3->text(), window->text4->text(),
+                                            [&window](const QString &text) { window->setStatus(text); }));
 
         // A notification over TLS with the password as the server's login.
         window->mnusend->trigger();

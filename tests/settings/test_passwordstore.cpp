@@ -1,5 +1,5 @@
 #include "base/appfolder.h"
-#include "ui/dialoglayout.h"
+#include "ui/selectalllineedit.h"
 #include "settings/appsettings.h"
 #include "settings/frmoptions.h"
 #include "settings/passwordstore.h"
@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(appSettings().popPassword, QStringLiteral("s3cret pw"));
         QVERIFY(m_keyring.lookup(service, PasswordStore::entryKey()) == std::nullopt);
 
-        QVERIFY(SaveSettings(nullptr, {std::nullopt, true}));
+        QVERIFY(saveSettingsTellingFailure(nullptr, {std::nullopt, true}));
         QCOMPARE(lineOf(app.readFile("quillox.ini"), 3), QByteArray());
         QCOMPARE(m_keyring.lookup(service, PasswordStore::entryKey()),
                  std::optional<QString>(QStringLiteral("s3cret pw")));
@@ -72,7 +72,7 @@ private slots:
         ScriptedDialogs dialogs;
         first.writeFile("quillox.ini", settingsWithPassword("first"));
         QCOMPARE(LoadSettings(nullptr, {}), LoadSettingsOutcome::Loaded);
-        QVERIFY(SaveSettings(nullptr, {std::nullopt, true}));
+        QVERIFY(saveSettingsTellingFailure(nullptr, {std::nullopt, true}));
 
         AppFixture second;
         second.writeFile("quillox.ini", settingsWithPassword(""));
@@ -95,7 +95,7 @@ private slots:
         ScriptedDialogs dialogs;
         app.writeFile("quillox.ini", settingsWithPassword("stored one"));
         QCOMPARE(LoadSettings(nullptr, {}), LoadSettingsOutcome::Loaded);
-        QVERIFY(SaveSettings(nullptr, {std::nullopt, true}));
+        QVERIFY(saveSettingsTellingFailure(nullptr, {std::nullopt, true}));
         resetAppSettings();
 
         QVERIFY(m_keyring.lockDefaultCollection());

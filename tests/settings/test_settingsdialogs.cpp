@@ -1,4 +1,4 @@
-#include "ui/dialoglayout.h"
+#include "ui/selectalllineedit.h"
 #include "settings/appsettings.h"
 #include "settings/connectionoptionsform.h"
 #include "settings/frmoptions.h"
@@ -195,7 +195,7 @@ private slots:
 
         // The next save moves the clear-text password out of the file; the store is not
         // reachable, so it stays in memory and the file is rewritten as UTF-8.
-        QVERIFY(SaveSettings(nullptr, {std::nullopt, true}));
+        QVERIFY(saveSettingsTellingFailure(nullptr, {std::nullopt, true}));
         const QByteArray saved = app.readFile("quillox.ini");
         QVERIFY(saved.startsWith("pop.example.invalid\r\nJ\xc3\xbcrgen\r\n\r\n"));
         QVERIFY(!saved.contains("old secret"));

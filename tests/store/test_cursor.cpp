@@ -3,13 +3,14 @@
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
 #include "appfixture.h"
+#include "quilloxtest.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 // The cursor over a real links.mdb: selection, moves, changes and failures.
-class TestCursor : public QObject
+class TestCursor : public QuilloxTest
 {
     Q_OBJECT
 
@@ -24,8 +25,6 @@ class TestCursor : public QObject
     }
 
 private slots:
-    void cleanup() { LinkDatabase::closeAll(); }
-
     void movesThroughTheSelection()
     {
         AppFixture app;
@@ -209,6 +208,20 @@ private slots:
         QCOMPARE(data1.position(), -1);
         QCOMPARE(runState().mailHeader, QStringLiteral("kept"));
         QVERIFY(!QFile::exists(app.databasePath()));
+    }
+
+    // The column list both the cursor and the editor's search field choice read.
+    void tableColumns()
+    {
+        AppFixture app;
+        QCOMPARE(LinkDatabase::columns(app.databasePath(), QStringLiteral("links")),
+                 (QStringList{"page", "email", "name", "code", "done", "datechecked"}));
+        QCOMPARE(LinkDatabase::columns(app.databasePath(), QStringLiteral("mail")),
+                 (QStringList{"header", "footer"}));
+        QVERIFY(LinkDatabase::columns(app.databasePath(), QStringLiteral("partners")).isEmpty());
+        AppFixture empty(false);
+        QVERIFY(LinkDatabase::columns(empty.databasePath(), QStringLiteral("links")).isEmpty());
+        QVERIFY(!QFile::exists(empty.databasePath()));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "smtptestserver.h"
 
+#include "localhttpserver.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,15 +27,14 @@ SmtpTestServer::SmtpTestServer()
 SmtpTestServer::SmtpTestServer(const Options &options)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
-    QStringList args{QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"), QStringLiteral("--out"),
-                     m_dir.filePath(QStringLiteral("out"))};
+    QStringList args{QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out"))};
     if (options.tls) {
-        if (!makeCertificate()) {
+        QString keyFile;
+        if (!LocalHttpServer::makeTestCertificate(m_dir.path(), &m_caFile, &keyFile)) {
             qWarning("openssl could not make the test certificate");
             return;
         }
-        args << QStringLiteral("--cert") << m_caFile << QStringLiteral("--key")
-             << m_dir.filePath(QStringLiteral("key.pem"));
+        args << QStringLiteral("--cert") << m_caFile << QStringLiteral("--key") << keyFile;
     }
     if (!options.userName.isEmpty())
         args << QStringLiteral("--auth") << options.userName + QLatin1Char(':') + options.password;
@@ -41,41 +42,10 @@ SmtpTestServer::SmtpTestServer(const Options &options)
         args << QStringLiteral("--auth-over-plain");
     if (!options.rejectPrefix.isEmpty())
         args << QStringLiteral("--reject-prefix") << options.rejectPrefix;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), args);
-    if (!m_process.waitForStarted(10000))
-        return;
-    QDeadlineTimer deadline(20000);
-    while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-        m_process.waitForReadyRead(200);
-    m_port = quint16(m_process.readLine().trimmed().toUInt());
+    m_port = m_peer.start(QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/smtpserver.py"), args);
 }
 
-SmtpTestServer::~SmtpTestServer()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-bool SmtpTestServer::makeCertificate()
-{
-    m_caFile = m_dir.filePath(QStringLiteral("cert.pem"));
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), m_dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), m_caFile});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
-}
+SmtpTestServer::~SmtpTestServer() = default;
 
 QString SmtpTestServer::hostSetting() const
 {

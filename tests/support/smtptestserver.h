@@ -1,9 +1,10 @@
 #pragma once
 
+#include "peerprocess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -50,10 +51,8 @@ public:
     QStringList authAttempts() const; // "PLAIN tls=1", ...
 
 private:
-    bool makeCertificate();
-
     QTemporaryDir m_dir;
-    QProcess m_process;
+    PeerProcess m_peer;
     quint16 m_port = 0;
     QString m_caFile;
 };

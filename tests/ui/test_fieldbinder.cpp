@@ -4,13 +4,14 @@
 #include "ui/exacttextedit.h"
 #include "ui/fieldbinder.h"
 #include "appfixture.h"
+#include "quilloxtest.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 // Bound boxes show the current row exactly and store only what the user changed.
-class TestFieldBinder : public QObject
+class TestFieldBinder : public QuilloxTest
 {
     Q_OBJECT
 
@@ -42,8 +43,6 @@ class TestFieldBinder : public QObject
     }
 
 private slots:
-    void cleanup() { LinkDatabase::closeAll(); }
-
     void exactTextSurvivesBrowsing_data()
     {
         QTest::addColumn<QString>("code");
