@@ -217,11 +217,12 @@ private:
     void formDoubleClicked();
 
     // The page fetch: the command, the transfer's state events and its outcomes.
-    enum class FetchOutcome { Completed, Failed, TimedOut };
+    enum class FetchOutcome { Completed, Failed, TimedOut, Stopped };
     void fetchPage(bool startedByUser);
     void fetchFailed();
     void inetStateChanged(int state);
     void requestFailed();
+    void requestStopped();
     void requestCompleted();
     void connectTimedOut();
     void recordUnreachable();
@@ -287,7 +288,8 @@ private:
     // Every fetch start takes the next number; a fetch has one outcome, whichever of
     // completion, failure and time-out comes first, and later news of it is dropped.
     quint64 m_fetchNumber = 0;
-    QList<qint64> m_rowsAhead; // partners whose pages were last handed to fetchAhead()
+    QList<qint64> m_rowsAhead;  // partners whose pages were last handed to fetchAhead()
+    quint64 m_stoppedFetch = 0; // the fetch whose request the stop command cancelled
     bool m_awaitingOutcome = false;
     bool m_hourglass = false;
     // The status line's latest text. While texts follow each other faster than the eye

@@ -190,9 +190,12 @@ void frmMain::cmdStopClicked()
         frmStop::ask(this, [this](const QString &text) { setStatusText(text); });
     cmdStop->setEnabled(false);
     // The request is cancelled whatever the answer, "Cancel" included: its state 11
-    // lets a run go on with the next partner unless the whole run was stopped.
+    // lets a run go on with the next partner unless the whole run was stopped, and
+    // records no verdict.
     Timer1->stop();
     showHourglass();
+    if (m_awaitingOutcome)
+        m_stoppedFetch = m_fetchNumber;
     Inet1->Cancel();
     m_rowsAhead.clear();
     ProgressBar1->setValue(0);
