@@ -2,6 +2,7 @@
 
 #include "fetch/codematch.h"
 #include "fetch/inet.h"
+#include "store/cursor.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/formbuilder.h"
@@ -10,6 +11,8 @@
 #include "ui/twips.h"
 #include "ui/updatethrottle.h"
 #include "ui/windowtools.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "diagnostics/checkhistorywindow.h"
 #include "app/form2.h"
 
 #include <QAction>
@@ -139,6 +142,8 @@ const frmMain::MenuSpec frmMain::menus[] = {
     {M::Menu, "mnuReports", nullptr, "&Reports"},
     {M::Entry, "mnuViewReport", "mnuReports", "View &Report", nullptr, &F::mnuViewReport,
      &F::mnuViewReportClicked},
+    {M::Entry, "mnuCheckHistory", "mnuReports", "Check &history", nullptr, &F::mnuCheckHistory,
+     &F::mnuCheckHistoryClicked},
     {M::Separator, nullptr, "mnuReports", nullptr},
     {M::Entry, "mnuViewLog", "mnuReports", "&View Logfile", nullptr, &F::mnuViewLog, &F::mnuViewLogClicked},
     {M::Entry, "mnuDeleteLog", "mnuReports", "&Delete logfile", nullptr, &F::mnuDeleteLog,
@@ -203,6 +208,7 @@ void frmMain::buildWindow()
     Timer1->setInterval(1000);
     Inet1 = new Inet(this);
     Inet1->setObjectName(QStringLiteral("Inet1"));
+    m_diagnostics = new CheckDiagnostics(this);
 }
 
 void frmMain::buildMenus()
@@ -437,4 +443,9 @@ void frmMain::formDoubleClicked()
 void frmMain::mnuViewReportClicked()
 {
     Form2::showReport(this);
+}
+
+void frmMain::mnuCheckHistoryClicked()
+{
+    CheckHistoryWindow::showFor(this, partners->database(), partners->currentRowId(), text3->text());
 }

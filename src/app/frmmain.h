@@ -9,6 +9,7 @@
 #include <functional>
 
 class CheckStep;
+class CheckDiagnostics;
 class Cursor;
 class ExactTextEdit;
 class FieldBinder;
@@ -164,6 +165,7 @@ public:
     QAction *mnuCustomize = nullptr;
     QAction *mnuReadMail = nullptr;
     QAction *mnuViewReport = nullptr;
+    QAction *mnuCheckHistory = nullptr;
     QAction *mnuViewLog = nullptr;
     QAction *mnuDeleteLog = nullptr;
     QAction *mnuCreateLog = nullptr;
@@ -224,11 +226,12 @@ private:
     void escapePressed();
 
     // The page fetch: the command, the transfer's state events and its outcomes.
-    enum class FetchOutcome { Completed, Failed, TimedOut };
+    enum class FetchOutcome { Completed, Failed, TimedOut, Stopped };
     void fetchPage(bool startedByUser);
     void fetchFailed();
     void inetStateChanged(int state);
     void requestFailed();
+    void requestStopped();
     void requestCompleted();
     void connectTimedOut();
     void recordUnreachable(const QString &reason);
@@ -245,9 +248,15 @@ private:
     void codeFound(CheckStep &step);
     void codeMissing(CheckStep &step);
     void sendAutomatically(CheckStep &step);
-    void addCheckedRow(const CheckResult &result, const QString &verdict);
+    int addCheckedRow(const CheckResult &result, const QString &verdict);
     int addReportRow(ReportRow row);
     void writeLogEntry();
+
+    // What a check adds to its verdict (frmmain_diagnostics): the check history and the
+    // link analysis, whose words mark the report row.
+    void keepHistory(CheckStep &step);
+    void markReportRowWith(CheckStep &step, int row);
+    void recordUnreachableCheck(bool marked);
 
     // Runs over several partners.
     void applyRunSelection();
@@ -269,6 +278,7 @@ private:
     void mnuCustomizeClicked();
     void mnuReadMailClicked();
     void mnuViewReportClicked();
+    void mnuCheckHistoryClicked();
     void mnuViewLogClicked();
     void mnuDeleteLogClicked();
     void mnuCreateLogClicked();
@@ -288,7 +298,8 @@ private:
     // Every fetch start takes the next number; a fetch has one outcome, whichever of
     // completion, failure and time-out comes first, and later news of it is dropped.
     quint64 m_fetchNumber = 0;
-    QList<qint64> m_rowsAhead; // partners whose pages were last handed to fetchAhead()
+    QList<qint64> m_rowsAhead;  // partners whose pages were last handed to fetchAhead()
+    quint64 m_stoppedFetch = 0; // the fetch whose request the stop command cancelled
     bool m_awaitingOutcome = false;
     bool m_receivingPage = false; // the chunks of a completed request are being taken
     bool m_captionShown = false;  // the record caption has named a partner
@@ -298,4 +309,5 @@ private:
     QString m_statusText;
     UpdateThrottle *m_statusDisplay = nullptr;
     bool m_showingStatus = false;
+    CheckDiagnostics *m_diagnostics = nullptr;
 };

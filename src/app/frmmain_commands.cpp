@@ -9,6 +9,7 @@
 #include "fetch/browseraddress.h"
 #include "fetch/inet.h"
 #include "store/cursor.h"
+#include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/windowtools.h"
@@ -111,17 +112,20 @@ void frmMain::command6Clicked(int index)
 // database does not hold yet).
 void frmMain::command9Clicked()
 {
+    tellDatabaseProblemOnce(this);
     frmlinks::editField({text3->text(), text4->text(), text5->text(), Text2->exactText()},
                         partners->currentRowId());
 }
 
 void frmMain::mnuEditDatabaseClicked()
 {
+    tellDatabaseProblemOnce(this);
     frmlinks::showEditor();
 }
 
 void frmMain::mnuCustomizeClicked()
 {
+    tellDatabaseProblemOnce(this);
     frmmail::showEditor();
 }
 

@@ -7,6 +7,7 @@
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
 #include "store/cursor.h"
+#include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/updatethrottle.h"
@@ -28,8 +29,9 @@
 namespace {
 
 constexpr int chunkSize = 8192;
-// A connection timeout of 0 would time out at once; it stands for "wait long".
-constexpr qint16 replacementTimeout = 1000;
+// A connection timeout of 0 would time out at once, and a negative one (the settings
+// file may hold one) never: both stand for "wait long".
+constexpr qint16 replacementTimeout = Inet::unsetRequestTimeout;
 
 }
 
@@ -105,6 +107,8 @@ void frmMain::mnuGotoUrlClicked()
 
 void frmMain::fetchPage(bool startedByUser)
 {
+    if (startedByUser)
+        tellDatabaseProblemOnce(this);
     RunState &run = runState();
     AppSettings &settings = appSettings();
     run.autoCheckLinks = Check1->isChecked() ? 1 : 0;
@@ -112,7 +116,7 @@ void frmMain::fetchPage(bool startedByUser)
     if (Option6->isChecked())
         run.mailDeclined = 1;
     run.loggingEnabled = Check3->isChecked() ? 1 : 0;
-    if (settings.connectionTimeout == 0)
+    if (settings.connectionTimeout <= 0)
         settings.connectionTimeout = replacementTimeout;
 
     run.stopRequest = 0;
@@ -253,7 +257,10 @@ void frmMain::inetStateChanged(int state)
     case Inet::Error:
         if (!takeOutcome())
             return;
-        requestFailed();
+        if (m_stoppedFetch == m_fetchNumber)
+            requestStopped();
+        else
+            requestFailed();
         break;
     case Inet::ResponseCompleted: {
         if (!takeOutcome())
@@ -280,6 +287,20 @@ void frmMain::requestFailed()
     scheduleAdvance(FetchOutcome::Failed);
 }
 
+// The user stopped this page: nothing failed, so nothing is recorded for it (no mark,
+// no log entry, no report row). A stop of the whole run ends it here and leaves
+// "Link checking stopped...." in the status line; any other answer goes on with the
+// next partner.
+void frmMain::requestStopped()
+{
+    Timer1->stop();
+    ProgressBar1->setValue(0);
+    if (runState().stopRequest == 2)
+        return;
+    setStatusText(QString());
+    scheduleAdvance(FetchOutcome::Stopped);
+}
+
 // A page that could not be fetched: logged as a time-out, and while logging is on the
 // partner is marked pending and listed in the report, the reason in the row's tool tip.
 void frmMain::recordUnreachable(const QString &reason)
@@ -291,8 +312,10 @@ void frmMain::recordUnreachable(const QString &reason)
     Timer1->stop();
     if (run.loggingEnabled == 1) {
         setStatusText(QStringLiteral("URL not found!"));
-        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
+        recordUnreachableCheck(true);
         addReportRow({text3->text(), QStringLiteral("Page not downloaded: ") + reason});
+    } else {
+        recordUnreachableCheck(false);
     }
 }
 

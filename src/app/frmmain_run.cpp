@@ -8,11 +8,13 @@
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
 #include "ui/dialogseam.h"
+#include "diagnostics/checkdiagnostics.h"
 #include "app/frmstop.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -155,6 +157,11 @@ void frmMain::advanceRun(FetchOutcome outcome)
 {
     if (isSingleFetch())
         return;
+    // Pages whose analysis is behind are not let pile up.
+    const QPointer<frmMain> alive(this);
+    m_diagnostics->waitForRoom();
+    if (!alive || isSingleFetch())
+        return;
     if (partners->atEnd() || partners->position() + 1 == partners->count()) {
         endRun(outcome);
         return;
@@ -183,9 +190,12 @@ void frmMain::cmdStopClicked()
         frmStop::ask(this, [this](const QString &text) { setStatusText(text); });
     cmdStop->setEnabled(false);
     // The request is cancelled whatever the answer, "Cancel" included: its state 11
-    // lets a run go on with the next partner unless the whole run was stopped.
+    // lets a run go on with the next partner unless the whole run was stopped, and
+    // records no verdict.
     Timer1->stop();
     showHourglass();
+    if (m_awaitingOutcome)
+        m_stoppedFetch = m_fetchNumber;
     Inet1->Cancel();
     m_rowsAhead.clear();
     ProgressBar1->setValue(0);

@@ -9,6 +9,7 @@
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
 #include "store/partnermark.h"
+#include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/fieldbinder.h"
@@ -161,6 +162,7 @@ void frmMain::partnersMoved()
 
 void frmMain::command10Clicked()
 {
+    tellDatabaseProblemOnce(this);
     partners->setQuery(QString::fromLatin1(Queries::allLinks));
     partners->reread();
     if (partners->count() > 0) {
@@ -249,5 +251,6 @@ void frmMain::requeryPartners()
 
 void frmMain::mnusendClicked()
 {
+    tellDatabaseProblemOnce(this);
     NewMessage::openFromMenu(*this, this);
 }

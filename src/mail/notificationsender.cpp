@@ -6,6 +6,8 @@
 #include "mail/mail1.h"
 #include "mail/notification.h"
 
+#include <QPointer>
+
 namespace {
 
 const QString hostNotFoundText = QStringLiteral("Remote Mail Host could not be found. Please make sure your "
@@ -70,11 +72,19 @@ bool NotificationSender::send(const NotificationFields &fields, const AppSetting
         m_mail->setBodyText(fields.body);
     }
     m_stage = Stage::Connecting;
-    if (!m_mail->connectToHost()) {
+    // Events go on while the host is looked up: the window that owns this sender may go
+    // away meanwhile, or leave it to finish alone.
+    const QPointer<NotificationSender> alive(this);
+    const bool connecting = m_mail->connectToHost();
+    if (!alive)
+        return false;
+    if (!connecting) {
         m_stage = Stage::Idle;
         m_outcome.refusedAtStart = true;
         m_outcome.errorCode = m_mail->lastError().code;
         m_outcome.error = m_mail->lastError().message;
+        if (m_alone)
+            deleteLater();
         return false;
     }
     return true;
@@ -126,6 +136,7 @@ void NotificationSender::accepted()
 
 void NotificationSender::finishAlone()
 {
+    m_alone = true;
     setParent(nullptr);
     if (!isSending()) {
         deleteLater();

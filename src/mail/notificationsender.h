@@ -92,4 +92,5 @@ private:
     qint64 m_partnerRow = -1;
     Stage m_stage = Stage::Idle;
     SendOutcome m_outcome;
+    bool m_alone = false; // left by its window to finish alone
 };

@@ -105,6 +105,7 @@ private slots:
         app.addPartner({{"page", page("found")}, {"code", ""}});
         app.addPartner({{"page", page("missing")}, {"code", "   "}});
         app.addPartner({{"page", page("found")}, {"code", partnerCode}});
+        app.addPartner({{"page", m_server.url("/big?size=0")}, {"code", ""}});
         appSettings().connectionTimeout = 10;
         CheckingWindow w(app);
         QCOMPARE(w->Text2->placeholderText(), noCode);
@@ -112,11 +113,19 @@ private slots:
         QVERIFY(w->Text2->exactText().isEmpty());
 
         runAll(w);
-        QCOMPARE(w.reportTicks(), (QList<bool>{true, true, true}));
-        QCOMPARE(rowMarks(), (QList<bool>{true, true, false}));
+        QCOMPARE(w.reportTicks(), (QList<bool>{true, true, true, false}));
+        QTRY_COMPARE(rowMarks(), (QList<bool>{true, true, false, true}));
         QCOMPARE(rowToolTips(),
                  (QStringList{"Code found on the page\n" + noCode, "Code found on the page\n" + noCode,
-                              "Code found on the page"}));
+                              "Code found on the page",
+                              "Code not found on the page: no notification sent\n" + noCode}));
+        // The check history keeps the word first among a check's words.
+        QTRY_COMPARE(
+            app.rows("select count(*) as n from checks where flags is null").value(0).value("n").toInt(), 0);
+        QStringList flags;
+        for (const QVariantMap &row : app.rows("select flags from checks order by rowid"))
+            flags << row.value("flags").toString().section(',', 0, 0);
+        QCOMPARE(flags, (QStringList{"no-code", "no-code", "", "no-code"}));
     }
 
     // A row's tool tip gives its verdict in words, and for a page not downloaded why.

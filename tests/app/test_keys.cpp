@@ -270,10 +270,13 @@ private slots:
         CheckingWindow::settle(300);
         QCOMPARE(runState().stopRequest, stopRequest);
         QCOMPARE(w.modals.answered, dialogs);
-        QVERIFY(w.statuses.contains(QStringLiteral("0 ; Request cancelled")));
+        QCOMPARE(w.statuses.contains(QStringLiteral("Link checking stopped....")), !dialogs.isEmpty());
         QVERIFY(!w->cmdStop->isEnabled());
         QCOMPARE(w->partners->position(), 0);
         QVERIFY(w.dialogs.messages().isEmpty());
+        // A stopped page is not recorded as a failure.
+        QVERIFY(w.reportRows().isEmpty());
+        QCOMPARE(app.rows("select done from links").value(0).value("done"), QVariant());
     }
 
     // Once nothing is on its way Esc does nothing: no stop dialog after a run.
