@@ -1,13 +1,18 @@
 // An "All links" run of the real main window (Auto-Check Links, "Don't send email",
 // logging on) over partners whose pages nginx serves on 127.0.0.1, against one curl
-// process for all pages and a bare libcurl loop, in one run; the peak memory of the run.
-// The window is offscreen, or with --on-display on the display the environment names
-// (QT_QPA_PLATFORM=xcb DISPLAY=:1), where painting and the X round trips count too.
-// Usage: bench_alllinks [--on-display] [partners [rounds]]   (default 2000 partners, 3 rounds)
+// process for all pages and a bare libcurl loop, in one run; the run with the check
+// history and the link analysis off beside the run with them on (until the last page's
+// words are in); the peak memory of the run. The window is offscreen, or with
+// --on-display on the display the environment names (QT_QPA_PLATFORM=xcb DISPLAY=:1),
+// where painting and the round trips to the display server count too.
+// Usage: bench_alllinks [--on-display] [partners [rounds [both|with|without [history rows]]]]
+//   (default 2000 partners, 3 rounds, both, an empty history); "with" and "without"
+//   make only that run, for timing the two in turns from outside.
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "settings/appsettings.h"
+#include "diagnostics/checkdiagnostics.h"
 #include "app/form2.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
@@ -45,13 +50,21 @@ struct RunResult
 {
     double pagesPerSecond = 0;
     int cleared = 0;
+    int analysed = 0;
     qint64 logBytes = 0;
 };
 
 // One run from the first partner to the end message, on a fresh links.mdb.
-RunResult allLinksRun(const QStringList &urls)
+RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows = 0)
 {
     AppFixture app;
+    app.exec(
+        QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                       "insert into checks (partner, page, checked_at, outcome, http_status, final_url, "
+                       "redirects, bytes, ms, flags) select 1 + i % ?, 'http://127.0.0.1/p.html', "
+                       "'2026-01-01T10:00:00+01:00', 'found', 200, 'http://127.0.0.1/p.html', 0, 5132, 1, '' "
+                       "from n where ? > 0"),
+        {std::max(historyRows, 1), urls.size(), historyRows});
     // One statement for all partners: their pages are p0.html ... on the one server.
     const QString first = urls.value(0);
     app.exec(
@@ -69,6 +82,7 @@ RunResult allLinksRun(const QStringList &urls)
     ScriptedDialogs dialogs;
     frmMain::endProcess = [] {};
     frmMain window;
+    window.findChild<CheckDiagnostics *>()->setEnabled(diagnostics);
     window.startup();
     window.show();
     window.Option2->setChecked(true);
@@ -89,6 +103,7 @@ RunResult allLinksRun(const QStringList &urls)
     QTimer::singleShot(0, &window, [&window] { window.Command6[2]->click(); });
     const double busyBefore = threadProcessorMicroseconds();
     loop.exec();
+    window.findChild<CheckDiagnostics *>()->analyzer().waitForAll();
     std::printf("  window thread busy %.0f us per page of %.0f us\n",
                 (threadProcessorMicroseconds() - busyBefore) / urls.size(),
                 clock.nsecsElapsed() / 1e3 / urls.size());
@@ -99,6 +114,10 @@ RunResult allLinksRun(const QStringList &urls)
                          .value("n")
                          .toInt();
     result.logBytes = app.readFile(QStringLiteral("quillox.log")).size();
+    result.analysed = app.rows(QStringLiteral("select count(*) as n from checks where flags is not null"))
+                          .value(0)
+                          .value("n")
+                          .toInt();
     if (Form2 *report = Form2::current())
         report->close();
     LinkDatabase::closeAll();
@@ -117,6 +136,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const int pages = arguments.size() > 0 ? std::max(1, arguments[0].toInt()) : 2000;
     const int rounds = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 3;
+    const QString mode = arguments.size() > 2 ? arguments[2] : QStringLiteral("both");
+    const int historyRows = arguments.size() > 3 ? std::max(0, arguments[3].toInt()) : 0;
     LoopbackSite site;
     if (!site.start(pages))
         return 1;
@@ -126,20 +147,34 @@ int main(int argc, char *argv[])
     // the ratio of a round is also taken within the round, and the median of those given.
     const long before = peakKilobytes();
     double curlProcess = 0, bare = 0;
-    RunResult best;
+    RunResult best, bestWithout;
     std::vector<double> ratios;
+    if (mode != QLatin1String("both")) {
+        const RunResult run = allLinksRun(urls, mode == QLatin1String("with"), historyRows);
+        std::printf("All links run %s history and analysis, %d history rows before: %.0f pages/s\n",
+                    qPrintable(mode), historyRows, run.pagesPerSecond);
+        return 0;
+    }
     for (int round = 0; round < rounds; ++round) {
         const double curlRound = oneCurlProcess(urls, site.folder());
         curlProcess = std::max(curlProcess, curlRound);
         bare = std::max(bare, bareLibcurl(urls));
-        const RunResult run = allLinksRun(urls);
-        if (run.pagesPerSecond > best.pagesPerSecond)
-            best = run;
-        if (run.cleared != pages)
-            std::printf("  the run cleared %d of %d partners\n", run.cleared, pages);
-        ratios.push_back(run.pagesPerSecond / curlRound);
-        std::printf("  round %d: one curl + grep %.0f pages/s, All links %.0f pages/s, %.2f x\n", round + 1,
-                    curlRound, run.pagesPerSecond, ratios.back());
+        for (bool diagnostics : {false, true}) {
+            std::printf("  history and analysis %s\n", diagnostics ? "on" : "off");
+            const RunResult run = allLinksRun(urls, diagnostics);
+            RunResult &kept = diagnostics ? best : bestWithout;
+            if (run.pagesPerSecond > kept.pagesPerSecond)
+                kept = run;
+            if (run.cleared != pages)
+                std::printf("  the run cleared %d of %d partners\n", run.cleared, pages);
+            if (diagnostics && run.analysed != pages)
+                std::printf("  the run analysed %d of %d pages\n", run.analysed, pages);
+            if (diagnostics) {
+                ratios.push_back(run.pagesPerSecond / curlRound);
+                std::printf("  round %d: one curl + grep %.0f pages/s, All links %.0f pages/s, %.2f x\n",
+                            round + 1, curlRound, run.pagesPerSecond, ratios.back());
+            }
+        }
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("%d partners, pages of %lld bytes, %d rounds, platform %s%s\n", pages,
@@ -150,6 +185,8 @@ int main(int argc, char *argv[])
     std::printf("bare libcurl loop         %8.0f pages/s\n", bare);
     std::printf("All links run, main window %7.0f pages/s  (%.0f %% of bare libcurl, %.2f x one curl)\n",
                 best.pagesPerSecond, 100.0 * best.pagesPerSecond / bare, best.pagesPerSecond / curlProcess);
+    std::printf("  the same without history and analysis %7.0f pages/s: with them %.0f %% of its speed\n",
+                bestWithout.pagesPerSecond, 100.0 * best.pagesPerSecond / bestWithout.pagesPerSecond);
     std::printf("median of the rounds' ratios %.2f x one curl\n", ratios[ratios.size() / 2]);
     std::printf("check log of one run %lld bytes\n", static_cast<long long>(best.logBytes));
     std::printf("peak memory: %ld KB before the runs, %ld KB after\n", before, peakKilobytes());

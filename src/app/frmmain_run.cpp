@@ -8,11 +8,13 @@
 #include "store/cursor.h"
 #include "store/openlinkdatabase.h"
 #include "ui/dialogseam.h"
+#include "diagnostics/checkdiagnostics.h"
 #include "app/frmstop.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -155,6 +157,11 @@ void frmMain::advanceRun(FetchOutcome outcome)
 {
     if (isSingleFetch())
         return;
+    // Pages whose analysis is behind are not let pile up.
+    const QPointer<frmMain> alive(this);
+    m_diagnostics->waitForRoom();
+    if (!alive || isSingleFetch())
+        return;
     if (partners->atEnd() || partners->position() + 1 == partners->count()) {
         endRun(outcome);
         return;
@@ -183,11 +190,22 @@ void frmMain::cmdStopClicked()
         frmStop::ask(this, [this](const QString &text) { setStatusText(text); });
     cmdStop->setEnabled(false);
     // The request is cancelled whatever the answer, "Cancel" included: its state 11
-    // lets a run go on with the next partner unless the whole run was stopped.
+    // lets a run go on with the next partner unless the whole run was stopped, and
+    // records no verdict.
     Timer1->stop();
     showHourglass();
+    if (m_awaitingOutcome)
+        m_stoppedFetch = m_fetchNumber;
     Inet1->Cancel();
     m_rowsAhead.clear();
     ProgressBar1->setValue(0);
     showArrow();
+}
+
+// Esc while a page is on its way does what the stop button does; at any other time it
+// does nothing, so it never opens the stop dialog after a run.
+void frmMain::escapePressed()
+{
+    if (cmdStop->isEnabled() && (m_awaitingOutcome || m_receivingPage))
+        cmdStopClicked();
 }

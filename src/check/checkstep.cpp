@@ -3,13 +3,25 @@
 #include "base/clock.h"
 #include "base/runstate.h"
 #include "fetch/codematch.h"
+#include "store/checkhistory.h"
+#include "store/linkdatabase.h"
 #include "settings/appsettings.h"
+#include "diagnostics/checkdiagnostics.h"
 #include "log/checklog.h"
 #include "mail/notificationsender.h"
+
+#include <optional>
 
 QString checkedStamp(const QDateTime &when)
 {
     return checkDateText(when) + QStringLiteral(" ; ") + checkTimeText(when);
+}
+
+QStringList CheckResult::words() const
+{
+    if (code.isEmpty())
+        return {QString::fromLatin1(noCodeWord)};
+    return {};
 }
 
 CheckStep::CheckStep(CheckInput input, RunState &run, const AppSettings &settings, PartnerMarker marker)
@@ -28,12 +40,38 @@ CheckStep::CheckStep(CheckInput input, RunState &run, const AppSettings &setting
         m_run.pendingNotFound = 1;
 }
 
+void CheckStep::keepHistory(CheckDiagnostics *diagnostics, const QString &databasePath)
+{
+    m_diagnostics = diagnostics;
+    m_databasePath = databasePath;
+}
+
+void CheckStep::showWords(std::function<void(const QStringList &words)> wordsShown)
+{
+    m_wordsShown = std::move(wordsShown);
+}
+
+void CheckStep::recordHistory(const char *outcome, const QDateTime &when)
+{
+    if (m_diagnostics)
+        m_result.historyRow
+            = m_diagnostics->record({m_databasePath, m_result.input.partnerRow, m_result.input.pageAddress,
+                                     outcome, m_result.input.fetch, when, m_result.words()});
+}
+
 bool CheckStep::recordFound()
 {
+    // The mark and its history row are committed together.
+    std::optional<LinkDatabase::Transaction> transaction;
+    if (m_diagnostics)
+        transaction.emplace(m_databasePath);
+    // The mark's time is the history's too.
+    const QDateTime when = now();
     QString error;
     m_result.marked
-        = m_marker && m_marker(m_result.input.partnerRow, QStringLiteral("CC"), checkedStamp(now()), &error);
+        = m_marker && m_marker(m_result.input.partnerRow, QStringLiteral("CC"), checkedStamp(when), &error);
     m_result.markError = m_result.marked ? QString() : error;
+    recordHistory(CheckHistory::found, when);
     return m_result.marked;
 }
 
@@ -61,6 +99,18 @@ void CheckStep::mailEnded(bool delivered)
 
 const CheckResult &CheckStep::finish(const std::function<void(const QString &)> &setStatus)
 {
+    // The clock is read only for a history to keep: every reading moves the test clock.
+    if (!m_result.found && m_diagnostics)
+        recordHistory(CheckHistory::missing, now());
+    if (m_result.found && m_diagnostics) {
+        LinkFacts facts;
+        facts.pageText = m_result.input.page;
+        facts.code = m_result.code;
+        facts.pageAddress = m_result.input.pageAddress;
+        facts.fetch = m_result.input.fetch;
+        m_diagnostics->analyse(m_databasePath, m_result.historyRow, std::move(facts), m_result.words(),
+                               m_wordsShown);
+    }
     // A page that carries the code is not notified; a missing one only by a message the
     // server accepted.
     m_run.mailDeclined = m_result.mailDelivered ? 0 : 1;

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
 #include "store/partnermark.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 struct AppSettings;
 struct RunState;
+class CheckDiagnostics;
 class NotificationSender;
 
 // One code check without a window. The main window passes what it shows (the page
@@ -35,6 +38,7 @@ struct CheckInput
     QString pageAddress;    // the partner's page: the report row and the log
     QString email;          // the partner's address: the notification and the log
     qint64 partnerRow = -1; // the partner's row in links
+    FetchDetails fetch;     // what the fetch of the page brought: the history and the analysis
 };
 
 // Where the notification of a missing code goes.
@@ -57,6 +61,11 @@ struct CheckResult
     MailPath mailPath = MailPath::None;
     bool mailDelivered = false; // a notification for this check was accepted by the server
     bool logWritten = false;    // the whole log entry is in the file
+    qint64 historyRow = -1;     // the check's row in the check history, -1 without one
+
+    // What the verdict itself warns of, as words the check history keeps ahead of any
+    // other: noCodeWord when the code is empty, as every page passes then.
+    QStringList words() const;
 };
 
 // The datechecked text of a check: "03-14-2001 ; 10:22:05".
@@ -67,6 +76,13 @@ class CheckStep
 public:
     // Takes the verdict on the page and sets the check's pending log event in run.
     CheckStep(CheckInput input, RunState &run, const AppSettings &settings, PartnerMarker marker);
+
+    // The check history and the link analysis of the check: the history row goes into
+    // the mark's transaction (a missing code's at finish()), and a found code's page is
+    // analysed once the check has finished, its words handed to the function given to
+    // showWords().
+    void keepHistory(CheckDiagnostics *diagnostics, const QString &databasePath);
+    void showWords(std::function<void(const QStringList &words)> wordsShown);
 
     bool found() const { return m_result.found; }
     const CheckResult &result() const { return m_result; }
@@ -94,6 +110,11 @@ public:
 private:
     RunState &m_run;
     const AppSettings &m_settings;
+    void recordHistory(const char *outcome, const QDateTime &when);
+
     PartnerMarker m_marker;
     CheckResult m_result;
+    CheckDiagnostics *m_diagnostics = nullptr;
+    QString m_databasePath;
+    std::function<void(const QStringList &)> m_wordsShown;
 };

@@ -1,6 +1,7 @@
 #include "fetch/inet.h"
 
 #include "fetch/inetworker.h"
+#include "fetch/pageaddress.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -89,7 +90,7 @@ Inet::Inet(QObject *parent)
                 this, [this] { takeLatestStates(); }, Qt::QueuedConnection);
     };
     auto doneSink = [this](const InetWorker::Result &r) {
-        const Outcome outcome{r.id, r.ok, r.code, r.info, r.text};
+        const Outcome outcome{r.id, r.ok, r.code, r.info, r.text, r.details};
         QMetaObject::invokeMethod(
             this, [this, outcome] { onDone(outcome); }, Qt::QueuedConnection);
     };
@@ -137,8 +138,8 @@ quint64 Inet::startRequest(const QString &url, bool reportStates)
 {
     InetWorker::Request request;
     request.id = ++m_lastId;
-    request.url = url.trimmed().toUtf8();
-    request.timeoutSeconds = qMax(0, m_requestTimeout);
+    request.url = transferAddress(url);
+    request.timeoutSeconds = m_requestTimeout > 0 ? m_requestTimeout : m_unsetTimeout;
     request.reportStates = reportStates;
     request.caFile = m_caFile.toLocal8Bit();
     request.resolve = m_resolve;
@@ -157,6 +158,7 @@ void Inet::Execute(const QString &url, const QString &operation)
     m_chunkPos = 0;
     m_responseCode = 0;
     m_responseInfo.clear();
+    m_details = {};
     m_lastState = NoState;
     m_running = true;
     m_runningUrl = address;
@@ -281,7 +283,7 @@ void Inet::Cancel()
     dropAheads();
     if (m_syncWait && !m_syncWait->outcome) {
         m_worker->cancel(m_syncWait->id);
-        m_syncWait->outcome = Outcome{m_syncWait->id, false, 0, QStringLiteral("Request cancelled"), {}};
+        m_syncWait->outcome = Outcome{m_syncWait->id, false, 0, QStringLiteral("Request cancelled"), {}, {}};
         m_syncWait->loop.quit();
     }
     if (!m_running)
@@ -290,6 +292,7 @@ void Inet::Cancel()
     m_running = false;
     m_responseCode = 0;
     m_responseInfo = QStringLiteral("Request cancelled");
+    m_details = {};
     // A fresh number makes whatever is still queued for the cancelled request stale;
     // a later Execute() makes this state 11 stale in turn.
     const quint64 token = ++m_lastId;
@@ -373,6 +376,7 @@ void Inet::onDone(const Outcome &outcome)
     m_running = false;
     m_responseCode = outcome.code;
     m_responseInfo = outcome.ok ? QString() : outcome.info;
+    m_details = outcome.details;
     if (outcome.ok) {
         m_page = outcome.text;
         m_chunkPos = 0;

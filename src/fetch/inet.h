@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
+
 #include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QObject>
@@ -51,7 +53,9 @@ public:
     explicit Inet(QObject *parent = nullptr);
     ~Inet() override;
 
-    // Seconds a request may run once connected before it fails (state 11); 0 = no limit.
+    // Seconds a request may run once connected before it fails (state 11). 0 or less
+    // stands for unsetRequestTimeout: no request waits without end.
+    static constexpr int unsetRequestTimeout = 1000;
     void setRequestTimeout(int seconds);
     int requestTimeout() const;
 
@@ -97,10 +101,16 @@ public:
     int responseCode() const;
     QString responseInfo() const;
 
+    // The final address, redirects, status, header fields, size and time of the
+    // request last ended with state 11 or 12; empty until then, and after Cancel().
+    const FetchDetails &lastDetails() const { return m_details; }
+
     // For tests only: a CA bundle for HTTPS and CURLOPT_RESOLVE entries
     // ("host:port:address"), so no test needs the machine's trust store or resolver.
     void setCaFileForTests(const QString &caFile);
     void setResolveForTests(const QByteArrayList &entries);
+    // For tests only: what a RequestTimeout of 0 or less stands for, in seconds.
+    void setUnsetTimeoutForTests(int seconds) { m_unsetTimeout = seconds; }
 
 signals:
     void StateChanged(int state);
@@ -114,6 +124,7 @@ private:
         int code = 0;
         QString info;
         QString text;
+        FetchDetails details;
     };
 
     quint64 startRequest(const QString &url, bool reportStates);
@@ -142,6 +153,7 @@ private:
 
     std::unique_ptr<InetWorker> m_worker;
     int m_requestTimeout = 0;
+    int m_unsetTimeout = unsetRequestTimeout;
     QString m_url;
     QString m_caFile;
     QByteArrayList m_resolve;
@@ -156,6 +168,7 @@ private:
     qsizetype m_chunkPos = 0;
     int m_responseCode = 0;
     QString m_responseInfo;
+    FetchDetails m_details;
 
     std::vector<Ahead> m_aheads;    // in the order they were started
     SyncWait *m_syncWait = nullptr; // the OpenURL() download in progress

@@ -33,7 +33,15 @@ void initCurlOnce()
 // HTTP/2 answers carry no reason phrase; the standard one stands in.
 QString standardReasonPhrase(int status)
 {
-    static const QHash<int, QString> phrases = {{400, QStringLiteral("Bad Request")},
+    static const QHash<int, QString> phrases = {{300, QStringLiteral("Multiple Choices")},
+                                                {301, QStringLiteral("Moved Permanently")},
+                                                {302, QStringLiteral("Found")},
+                                                {303, QStringLiteral("See Other")},
+                                                {304, QStringLiteral("Not Modified")},
+                                                {305, QStringLiteral("Use Proxy")},
+                                                {307, QStringLiteral("Temporary Redirect")},
+                                                {308, QStringLiteral("Permanent Redirect")},
+                                                {400, QStringLiteral("Bad Request")},
                                                 {401, QStringLiteral("Unauthorized")},
                                                 {402, QStringLiteral("Payment Required")},
                                                 {403, QStringLiteral("Forbidden")},
@@ -69,8 +77,11 @@ QString standardReasonPhrase(int status)
                                                 {507, QStringLiteral("Insufficient Storage")},
                                                 {508, QStringLiteral("Loop Detected")},
                                                 {511, QStringLiteral("Network Authentication Required")}};
-    return phrases.value(status,
-                         status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error"));
+    if (const auto found = phrases.constFind(status); found != phrases.cend())
+        return *found;
+    if (status < 400)
+        return QStringLiteral("Redirection");
+    return status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error");
 }
 
 } // namespace
@@ -89,7 +100,8 @@ struct InetWorker::Transfer
     bool tooLarge = false;
     bool timedOut = false;
     QByteArray body;
-    QByteArray reason; // of the last status line
+    QByteArray reason;             // of the last status line
+    FetchDetails::Headers headers; // of the last response, redirects' dropped
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -214,12 +226,11 @@ void InetWorker::addTransfer(const Request &request)
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent());
-    if (request.timeoutSeconds > 0) {
-        const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-        // Our own deadline ends the request once connected; this only backs it up.
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + request.timeoutSeconds * 1000L + 1000L);
-    }
+    // Set for every request, so that none can hang without end: our own deadline ends
+    // the request once connected; this only backs it up.
+    const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + request.timeoutSeconds * 1000L + 1000L);
     if (!request.caFile.isEmpty())
         curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.constData());
     for (const QByteArray &entry : request.resolve)
@@ -312,8 +323,10 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
     } else if (result != CURLE_OK) {
         outcome.code = result;
         outcome.info = QString::fromUtf8(transfer->error[0] ? transfer->error : curl_easy_strerror(result));
-    } else if (status >= 400) {
+    } else if (status >= 300) {
         // An error page is not the partner's page: it must never reach the code check.
+        // Nor is a redirect that was not followed (no Location, or one that leads
+        // nowhere curl may go): its body is a note about the page, not the page.
         outcome.code = int(status);
         outcome.info = transfer->reason.isEmpty() ? standardReasonPhrase(int(status))
                                                   : QString::fromLatin1(transfer->reason);
@@ -324,8 +337,32 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
         outcome.code = int(status);
         outcome.text = decodePageText(transfer->body, QByteArray(contentType));
     }
+    outcome.details = detailsOf(transfer);
     drop(transfer->id);
     m_doneSink(outcome);
+}
+
+FetchDetails InetWorker::detailsOf(Transfer *transfer)
+{
+    FetchDetails details;
+    CURL *e = transfer->easy;
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    details.httpStatus = int(status);
+    const char *effective = nullptr;
+    curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
+    details.finalUrl = QString::fromUtf8(effective ? effective : "");
+    long redirects = 0;
+    curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
+    details.redirects = int(redirects);
+    curl_off_t bytes = 0;
+    curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    details.bytes = qint64(bytes);
+    curl_off_t micros = 0;
+    curl_easy_getinfo(e, CURLINFO_TOTAL_TIME_T, &micros);
+    details.milliseconds = qint64(micros / 1000);
+    details.headers = transfer->headers;
+    return details;
 }
 
 void InetWorker::drop(quint64 id)
@@ -389,10 +426,13 @@ size_t InetWorker::onHeader(char *data, size_t size, size_t count, void *clientp
     const QByteArray line = QByteArray(data, qsizetype(total)).trimmed();
     if (line.startsWith("HTTP/")) {
         t->worker->report(t, 7);
+        t->headers.clear();
         // "HTTP/1.1 404 Not Found": the reason is what follows the status.
         const QList<QByteArray> parts = line.split(' ');
         t->reason
             = parts.size() > 2 ? line.mid(parts[0].size() + parts[1].size() + 2).trimmed() : QByteArray();
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        t->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     return total;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fetch/fetchdetails.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -24,7 +26,7 @@ public:
     {
         quint64 id = 0;
         QByteArray url;
-        int timeoutSeconds = 0; // once connected; 0 = no limit
+        int timeoutSeconds = 0; // once connected; Inet always gives more than 0
         bool reportStates = true;
         QByteArray caFile;
         QByteArrayList resolve; // CURLOPT_RESOLVE entries
@@ -37,6 +39,7 @@ public:
         int code = 0;
         QString info;
         QString text;
+        FetchDetails details;
     };
 
     // Raw states 1 to 7 as curl reaches them; a state it skips is not reported.
@@ -68,6 +71,7 @@ private:
     void finish(Transfer *transfer, CURLcode result);
     void drop(quint64 id);
     void report(Transfer *transfer, int state);
+    static FetchDetails detailsOf(Transfer *transfer);
 
     static int onResolverStart(void *, void *, void *clientp);
     static int onSocketOption(void *clientp, curl_socket_t, curlsocktype);

@@ -1,11 +1,14 @@
 #include "store/linkdatabase.h"
 
+#include "store/addedtables.h"
 #include "store/mailevents.h"
 #include "store/pattern.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +25,13 @@ QHash<QString, QString> &errors()
 {
     static QHash<QString, QString> map;
     return map;
+}
+
+// Connections whose failure to open the user has been told of.
+QSet<QString> &told()
+{
+    static QSet<QString> names;
+    return names;
 }
 
 // The raw statements of every connection, by connection name and text.
@@ -96,12 +106,14 @@ struct OpenFailure
     bool busy = false; // another program holds the file
 };
 
+// SQLite's own words ("file is not a database"), without the driver's.
 OpenFailure failureOf(const QSqlError &error)
 {
     constexpr int sqliteBusy = 5;
     constexpr int sqliteLocked = 6;
     const int primary = error.nativeErrorCode().toInt() & 0xff;
-    return {error.text().isEmpty() ? QStringLiteral("The database cannot be opened.") : error.text(),
+    const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return {reason.isEmpty() ? QStringLiteral("The database cannot be opened.") : reason,
             primary == sqliteBusy || primary == sqliteLocked};
 }
 
@@ -132,9 +144,9 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
-        // A file made before the mail reader gets its table; a file that cannot take
-        // it (locked, say) works on without the reader's marks.
-        MailEvents::addTable(db);
+        // Tables of later versions that a file made before them lacks; a file that
+        // cannot take them (locked, say) works on without them.
+        createAddedTables(db);
     }
     registerPatternFunction(db);
     return {};
@@ -166,6 +178,7 @@ QSqlDatabase connection(const QString &path)
         const OpenFailure failure = open(db, path, access);
         if (failure.reason.isEmpty()) {
             errors().remove(name);
+            told().remove(name);
             return db;
         }
         if (why.isEmpty())
@@ -173,7 +186,11 @@ QSqlDatabase connection(const QString &path)
         if (failure.busy)
             break;
     }
-    errors().insert(name, why);
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    errors().insert(name,
+                    QStringLiteral("The partner database \"%1\" cannot be opened: %2")
+                        .arg(QDir::toNativeSeparators(path), why));
     return db;
 }
 
@@ -194,6 +211,15 @@ QString openError(const QString &path)
     return errors().value(connectionName(path));
 }
 
+QString takeProblemToTell(const QString &path)
+{
+    const QString name = connectionName(path);
+    if (connection(path).isOpen() || told().contains(name))
+        return {};
+    told().insert(name);
+    return openError(path);
+}
+
 void closeAll()
 {
     for (const QString &name : QSqlDatabase::connectionNames()) {
@@ -207,6 +233,7 @@ void closeAll()
         QSqlDatabase::removeDatabase(name);
     }
     errors().clear();
+    told().clear();
     ++generationCounter();
 }
 
@@ -238,6 +265,37 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
 quint64 generation()
 {
     return generationCounter();
+}
+
+namespace {
+
+// One of the kept statements "begin", "commit", "rollback"; true when it ran.
+bool runKept(const QString &path, const QString &sql)
+{
+    sqlite3_stmt *statement = preparedRead(path, sql);
+    if (!statement)
+        return false;
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return done;
+}
+
+}
+
+// Kept statements: a run begins and commits one transaction per partner.
+Transaction::Transaction(const QString &path)
+    : m_path(path)
+{
+    // Inside a transaction already (the mark's), the writes join it.
+    const QSqlDatabase db = connection(path);
+    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
+    m_open = handle && sqlite3_get_autocommit(handle) && runKept(path, QStringLiteral("begin"));
+}
+
+Transaction::~Transaction()
+{
+    if (m_open && !runKept(m_path, QStringLiteral("commit")))
+        runKept(m_path, QStringLiteral("rollback"));
 }
 
 }

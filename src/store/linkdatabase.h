@@ -21,20 +21,41 @@ QSqlDatabase connection(const QString &path);
 // empty when the file cannot be opened or holds no such table.
 QStringList columns(const QString &path, const QString &table);
 
-// The reason the last open of path failed, for messages.
+// Why the last open of path failed, naming the file ("The partner database \"...\"
+// cannot be opened: file is not a database."), for messages; empty while it is open.
 QString openError(const QString &path);
+
+// Why the database at path cannot be used, the first time it is asked after the file
+// failed to open; empty while it opens, and once told, until it has opened again.
+QString takeProblemToTell(const QString &path);
 
 // Closes every connection (tests, and before the program ends).
 void closeAll();
 
-// The read sql prepared on SQLite's own handle of the connection for path, kept until
-// the connections close; null when it cannot be prepared. For the reads a run makes for
-// every partner, where Qt's driver costs several times SQLite's own work. Bind, step
-// and reset (sqlite3_reset) it after use, so that no read stays open on the file.
+// The sql prepared on SQLite's own handle of the connection for path, kept until the
+// connections close; null when it cannot be prepared. For the reads (and the history's
+// writes) a run makes for every partner, where Qt's driver costs several times SQLite's
+// own work. Bind, step and reset (sqlite3_reset) it after use, so that no read stays
+// open on the file.
 sqlite3_stmt *preparedRead(const QString &path, const QString &sql);
 
 // Changes whenever a connection is opened or all are closed: statements prepared on a
 // connection are kept only while it holds.
 quint64 generation();
+
+// Writes made while it lives are committed together when it ends (a verdict's mark and
+// its history row). Without an open file it does nothing.
+class Transaction
+{
+public:
+    explicit Transaction(const QString &path);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    QString m_path;
+    bool m_open = false;
+};
 
 }

@@ -7,47 +7,6 @@
 #include <QVariant>
 
 namespace MailEvents {
-namespace {
-
-// The same statements as in schema.sql, each made harmless for a file that has them.
-constexpr const char *tableStatements[] = {
-    "CREATE TABLE IF NOT EXISTS mail_events (\n"
-    "  partner     INTEGER NOT NULL,\n"
-    "  email       TEXT NOT NULL,\n"
-    "  received_at TEXT NOT NULL,\n"
-    "  kind        TEXT NOT NULL,\n"
-    "  file        TEXT NOT NULL\n"
-    ")",
-    "CREATE UNIQUE INDEX IF NOT EXISTS mail_events_once ON mail_events (partner, kind, file)",
-    "CREATE TRIGGER IF NOT EXISTS mail_events_of_deleted_partner AFTER DELETE ON links\n"
-    "  BEGIN DELETE FROM mail_events WHERE partner = old.rowid; END",
-};
-
-bool hasTable(const QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    return query.exec(
-               QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'mail_events'"))
-        && query.next();
-}
-
-}
-
-bool addTable(QSqlDatabase &db)
-{
-    if (hasTable(db))
-        return true;
-    if (!db.transaction())
-        return false;
-    QSqlQuery query(db);
-    for (const char *statement : tableStatements) {
-        if (!query.exec(QString::fromLatin1(statement))) {
-            db.rollback();
-            return false;
-        }
-    }
-    return db.commit();
-}
 
 bool record(const QString &databasePath, const QList<Event> &events, QString *error)
 {

@@ -2,14 +2,14 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
 
 // The table mail_events of the link database: the replies and bounced notifications
 // that the mail reader tied to a partner, one row for each partner and message. The
-// rows of a partner go with the partner.
+// rows of a partner go with the partner. A links.mdb made before the table gets it with
+// the other added tables (store/addedtables.h).
 namespace MailEvents {
 
 inline constexpr const char *reply = "reply";
@@ -23,10 +23,6 @@ struct Event
     QString kind;         // reply or bounce
     QString file;         // the message's Maildir name
 };
-
-// A links.mdb made before the table gets it (with its index and trigger) when it is
-// opened writable; a file that has it is left as it is.
-bool addTable(QSqlDatabase &db);
 
 // Stores the events in one transaction; an event already stored (the same partner,
 // kind and file) is not stored twice. False with the store's reason when it refused.

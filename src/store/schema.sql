@@ -12,10 +12,27 @@ CREATE TABLE mail (
   header TEXT,
   footer TEXT
 );
+-- The check history, as the program adds it to a file made without it
+-- (src/store/addedtables.h holds the same statements).
+CREATE TABLE IF NOT EXISTS checks (
+  partner     INTEGER NOT NULL,
+  page        TEXT,
+  checked_at  TEXT NOT NULL,
+  outcome     TEXT NOT NULL,
+  http_status INTEGER,
+  final_url   TEXT,
+  redirects   INTEGER,
+  bytes       INTEGER,
+  ms          INTEGER,
+  flags       TEXT
+);
+CREATE INDEX IF NOT EXISTS checks_by_partner ON checks (partner);
+CREATE TRIGGER IF NOT EXISTS checks_go_with_partner AFTER DELETE ON links
+BEGIN DELETE FROM checks WHERE partner = old.rowid; END;
 INSERT INTO mail (header, footer) VALUES (
   'Hello,' || char(13,10) || char(13,10) ||
   'while checking our link exchange we could not find the link to our site that you agreed to carry on your page.' || char(13,10) ||
-  'Please put the following code back on your page:',
+  'Please put our link back on your page, with the code we agreed on.',
   'Thank you for exchanging links with us.' || char(13,10) || char(13,10) ||
   'Best regards,' || char(13,10) || 'The webmaster'
 );

@@ -1,6 +1,7 @@
 #include "ui/exacttextedit.h"
 
 #include "ui/longtextview.h"
+#include "ui/tabfocus.h"
 #include "ui/updatethrottle.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ ExactTextEdit::ExactTextEdit(QWidget *parent)
     , m_display(new UpdateThrottle(
           UpdateThrottle::pictureIntervalMs, [this] { showPending(); }, this))
 {
+    letTabMoveFocus(this);
     // Text put in with setPlainText() or clear() is what the box holds from then on;
     // a text or selection waiting to be shown is void.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {

@@ -214,7 +214,7 @@ bool LongTextView::isEdit(const QKeyEvent *key)
     }
     const QString typed = key->text();
     const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    return !typed.isEmpty() && !chord && (typed.at(0).isPrint() || typed.at(0) == u'\t');
+    return !typed.isEmpty() && !chord && typed.at(0).isPrint();
 }
 
 bool LongTextView::event(QEvent *event)
@@ -228,9 +228,10 @@ bool LongTextView::event(QEvent *event)
             return true;
         }
     } else if (event->type() == QEvent::KeyPress) {
+        // Tab leaves the view as it leaves the text box; Ctrl+Tab types a tab there.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            handOver(event); // a tab is typed into the text, as in the text box
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            handOver(event);
             return true;
         }
     }

@@ -239,6 +239,7 @@ private slots:
             QStringLiteral("&Mail/-"),
             QStringLiteral("&Mail/&Read mail =mnuReadMail"),
             QStringLiteral("&Reports/View &Report (off) =mnuViewReport"),
+            QStringLiteral("&Reports/Check &history =mnuCheckHistory"),
             QStringLiteral("&Reports/-"),
             QStringLiteral("&Reports/&View Logfile =mnuViewLog"),
             QStringLiteral("&Reports/&Delete logfile =mnuDeleteLog"),

@@ -4,6 +4,7 @@
 #include "privatemounts.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,12 +65,21 @@ void TestMailEvents::addedToAnOlderFile()
     QVERIFY(LinkDatabase::connection(path).isOpen());
     LinkDatabase::closeAll();
 
+    // The other added tables (the check history) come along; only mail_events is looked at.
     QStringList tables = schemaOf(path, QStringLiteral("table"));
-    QCOMPARE(tables.size(), 3);
-    tables.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("mail_events ")); });
+    QCOMPARE(tables.filter(QRegularExpression(QStringLiteral("^mail_events "))).size(), 1);
+    tables.removeIf([](const QString &entry) {
+        return entry.startsWith(QLatin1String("mail_events ")) || entry.startsWith(QLatin1String("checks "));
+    });
     QCOMPARE(tables, tablesBefore);
-    QCOMPARE(schemaOf(path, QStringLiteral("index")).size(), 1);
-    QCOMPARE(schemaOf(path, QStringLiteral("trigger")).size(), 1);
+    QCOMPARE(schemaOf(path, QStringLiteral("index"))
+                 .filter(QRegularExpression(QStringLiteral("^mail_events")))
+                 .size(),
+             1);
+    QCOMPARE(schemaOf(path, QStringLiteral("trigger"))
+                 .filter(QRegularExpression(QStringLiteral("^mail_events")))
+                 .size(),
+             1);
     QCOMPARE(sqliteRows(path, QStringLiteral("select * from links")).size(), 1);
     QCOMPARE(
         sqliteRows(path, QStringLiteral("select header from mail")).value(0).value(QStringLiteral("header")),
@@ -81,7 +91,10 @@ void TestMailEvents::addedToAnOlderFile()
         schemaOf(app.databasePath(), QStringLiteral("table")).filter(QStringLiteral("mail_events ")).size(),
         1);
     QVERIFY(LinkDatabase::connection(app.databasePath()).isOpen());
-    QCOMPARE(schemaOf(app.databasePath(), QStringLiteral("index")).size(), 1);
+    QCOMPARE(schemaOf(app.databasePath(), QStringLiteral("index"))
+                 .filter(QRegularExpression(QStringLiteral("^mail_events")))
+                 .size(),
+             1);
 }
 
 void TestMailEvents::readOnlyFileWorksWithout()

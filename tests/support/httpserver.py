@@ -7,6 +7,7 @@ speaks HTTPS. Scenarios by path:
   /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
   /status/N             status N with its standard reason phrase and a small error page
   /redirect/N           N redirects (odd N: 301, even N: 302), then /page
+  /moved?status=N&to=U  status N (default 302) with a small body, and Location U when given
   /gzip                 a page sent with Content-Encoding: gzip
   /latin1               a page declared ISO-8859-1 in the header
   /meta                 a page that declares windows-1252 only in a <meta> tag
@@ -16,10 +17,15 @@ speaks HTTPS. Scenarios by path:
   /cutoff               promises 10000 bytes, sends 100 and closes
   /huge?gzip=1          17 MiB of text, optionally gzip-encoded
   /headers              the request's header lines as the body
+  /echo/...             the request's target (path and query, as sent) as the body
   /peer                 the client's port, to show that a connection was reused
   /count?path=P         how many requests for P (path and query) came so far
   /files/NAME           the file NAME of the --root folder, with the Content-Type held
-                        in NAME.type (text/html when there is none); 404 when missing
+                        in NAME.type (text/html when there is none) and further header
+                        lines in NAME.headers; 404 when missing
+  /hops?to=P&n=N        N redirects (302, default 1), then to the path P
+  /robots.txt           the file robots.txt of the --root folder, with the status held
+                        in robots.txt.status (200 when there is none); 404 when missing
 """
 
 import argparse
@@ -69,7 +75,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = {k: v[0] for k, v in parse_qs(url.query).items()}
         parts = [p for p in url.path.split("/") if p]
         name = parts[0] if parts else ""
-        route = getattr(self, "serve_" + name, None)
+        route = getattr(self, "serve_" + name.replace(".", "_"), None)
         if name != "count":
             with Handler.counts_lock:
                 Handler.counts[self.path] += 1
@@ -102,6 +108,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if left == 0:
             return self.serve_page([], query)
         self.send_body(301 if left % 2 else 302, b"moved", extra={"Location": "/redirect/%d" % (left - 1)})
+
+    def serve_moved(self, args, query):
+        location = {"Location": query["to"]} if "to" in query else None
+        self.send_body(int(query.get("status", "302")), b"<a href=\"/page\">moved</a>", extra=location)
 
     def serve_gzip(self, args, query):
         body = gzip.compress(("gzip " + PAGE).encode("utf-8"))
@@ -156,23 +166,59 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for _ in range(size // len(block)):
             self.wfile.write(block)
 
+    def serve_echo(self, args, query):
+        self.send_body(200, self.path.encode("latin-1"), "text/plain")
+
     def serve_headers(self, args, query):
         self.send_body(200, str(self.headers).encode("latin-1"), "text/plain")
 
     def serve_peer(self, args, query):
         self.send_body(200, str(self.client_address[1]).encode(), "text/plain")
 
-    def serve_files(self, args, query):
-        name = os.path.basename(args[0]) if args else ""
+    def root_file(self, name):
         path = os.path.join(self.server.root or "", name)
-        if not name or not self.server.root or not os.path.isfile(path):
-            return self.send_body(404, b"no such file")
-        content_type = "text/html"
-        if os.path.isfile(path + ".type"):
-            with open(path + ".type", "rb") as f:
-                content_type = f.read().decode("latin-1").strip()
+        return path if name and self.server.root and os.path.isfile(path) else None
+
+    @staticmethod
+    def read_text(path, default):
+        if not os.path.isfile(path):
+            return default
         with open(path, "rb") as f:
-            self.send_body(200, f.read(), content_type)
+            return f.read().decode("latin-1")
+
+    def serve_files(self, args, query):
+        path = self.root_file(os.path.basename(args[0]) if args else "")
+        if path is None:
+            return self.send_body(404, b"no such file")
+        content_type = self.read_text(path + ".type", "text/html").strip()
+        extra = []
+        for line in self.read_text(path + ".headers", "").splitlines():
+            if ":" in line:
+                key, value = line.split(":", 1)
+                extra.append((key.strip(), value.strip()))
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for key, value in extra:
+            self.send_header(key, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def serve_hops(self, args, query):
+        hops = int(query.get("n", "1"))
+        to = query.get("to", "/page")
+        location = to if hops <= 1 else "/hops?n=%d&to=%s" % (hops - 1, to)
+        self.send_body(302, b"moved", extra={"Location": location})
+
+    def serve_robots_txt(self, args, query):
+        path = self.root_file("robots.txt")
+        if path is None:
+            return self.send_body(404, b"no robots.txt", "text/plain")
+        status = int(self.read_text(path + ".status", "200").strip())
+        with open(path, "rb") as f:
+            self.send_body(status, f.read(), "text/plain")
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -2,8 +2,11 @@
 
 #include "base/runstate.h"
 #include "store/cursor.h"
+#include "diagnostics/checkdiagnostics.h"
 #include "mail/notificationsender.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 
 AppSettings loggingEverything(const QString &smtpHost)
@@ -30,6 +33,11 @@ CheckResult checkWithoutWindow(Cursor &partners, const QString &page, RunState &
     CheckStep step({page, partners.field(QStringLiteral("code")), partners.field(QStringLiteral("page")),
                     partners.field(QStringLiteral("email")), partners.currentRowId()},
                    run, settings, cursorMarker(partners));
+    // It keeps the check history as the main window does, in one analyser for the run.
+    static QPointer<CheckDiagnostics> diagnostics;
+    if (!diagnostics)
+        diagnostics = new CheckDiagnostics(QCoreApplication::instance());
+    step.keepHistory(diagnostics, partners.database());
     if (step.found()) {
         step.recordFound();
     } else if (step.mailPath() == MailPath::Automatic) {

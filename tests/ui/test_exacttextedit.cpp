@@ -175,6 +175,7 @@ private slots:
         QTest::newRow("typed over the selection") << int(Qt::Key_X) << int(Qt::NoModifier) << "x";
         QTest::newRow("deleted") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "";
         QTest::newRow("pasted over it") << int(Qt::Key_V) << int(Qt::ControlModifier) << "PASTED";
+        QTest::newRow("a tab typed over it") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "\t";
     }
     void typingIntoTheReadingViewEditsTheText()
     {

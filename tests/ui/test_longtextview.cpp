@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -207,7 +208,7 @@ private slots:
     }
 
     // The view changes nothing itself: typing, deleting and pasting go to the edit
-    // handler with their keys, moving and copying do not.
+    // handler with their keys, moving and copying do not; Tab moves the focus.
     void editsAreHandedOver_data()
     {
         QTest::addColumn<int>("key");
@@ -219,7 +220,7 @@ private slots:
         QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << true;
         QTest::newRow("paste") << int(Qt::Key_V) << int(Qt::ControlModifier) << true;
         QTest::newRow("cut") << int(Qt::Key_X) << int(Qt::ControlModifier) << true;
-        QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << true;
+        QTest::newRow("ctrl+tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << true;
         QTest::newRow("copy") << int(Qt::Key_C) << int(Qt::ControlModifier) << false;
         QTest::newRow("arrow") << int(Qt::Key_Right) << int(Qt::NoModifier) << false;
         QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
@@ -240,6 +241,25 @@ private slots:
         QTest::keyClick(&view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(handed, handedOver ? QList<int>{key} : QList<int>{});
         QCOMPARE(view.text(), QStringLiteral("text"));
+    }
+
+    void tabMovesTheFocusOn()
+    {
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *view = new LongTextView(&window);
+        auto *after = new QLineEdit(&window);
+        view->setText(QStringLiteral("text"));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), before);
     }
 
     // Assistive technology reads the text as shown, a line at a time, and the caret and

@@ -1,0 +1,99 @@
+#include "diagnostics/checkdiagnostics.h"
+
+#include "store/checkhistory.h"
+#include "store/linkdatabase.h"
+#include "diagnostics/linkwords.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Words wait at most this long for the next check's transaction.
+constexpr int flagsDelayMs = 100;
+
+}
+
+CheckDiagnostics::CheckDiagnostics(QObject *parent)
+    : QObject(parent)
+{
+    m_flagsTimer.setSingleShot(true);
+    m_flagsTimer.setInterval(flagsDelayMs);
+    connect(&m_flagsTimer, &QTimer::timeout, this, &CheckDiagnostics::storeWaitingFlags);
+}
+
+CheckDiagnostics::~CheckDiagnostics()
+{
+    storeWaitingFlags();
+}
+
+void CheckDiagnostics::storeWaitingFlags()
+{
+    m_flagsTimer.stop();
+    const QList<WaitingFlags> waiting = std::exchange(m_waitingFlags, {});
+    QString openPath;
+    std::optional<LinkDatabase::Transaction> transaction;
+    for (const WaitingFlags &w : waiting) {
+        if (w.databasePath != openPath) {
+            transaction.reset();
+            transaction.emplace(w.databasePath);
+            openPath = w.databasePath;
+        }
+        CheckHistory::setFlags(w.databasePath, w.id, w.flags);
+    }
+}
+
+qint64 CheckDiagnostics::record(const Check &check)
+{
+    if (!m_enabled)
+        return -1;
+    // Inside the mark's transaction when there is one, else in one of its own.
+    const LinkDatabase::Transaction transaction(check.databasePath);
+    storeWaitingFlags();
+    CheckRecord row;
+    row.partner = check.partner;
+    row.page = check.page;
+    row.checkedAt = stamp(check.when);
+    row.outcome = QString::fromLatin1(check.outcome);
+    row.httpStatus = check.fetch.httpStatus;
+    row.finalUrl = check.fetch.finalUrl;
+    row.redirects = check.fetch.redirects;
+    row.bytes = check.fetch.bytes;
+    row.milliseconds = check.fetch.milliseconds;
+    // A found code's row waits for its analysis; the others have their words now.
+    if (row.outcome != QLatin1String(CheckHistory::found))
+        row.flags = LinkWords::joined(check.words);
+    return CheckHistory::add(check.databasePath, row);
+}
+
+void CheckDiagnostics::analyse(const QString &databasePath, qint64 id, LinkFacts facts,
+                               const QStringList &verdictWords,
+                               std::function<void(const QStringList &words)> shown)
+{
+    if (!m_enabled)
+        return;
+    m_analyzer.analyse(
+        std::move(facts),
+        [this, databasePath, id, verdictWords, shown = std::move(shown)](const QStringList &words) {
+            if (id >= 0) {
+                m_waitingFlags.append({databasePath, id, LinkWords::joined(verdictWords + words)});
+                if (!m_flagsTimer.isActive())
+                    m_flagsTimer.start();
+            }
+            if (shown)
+                shown(words);
+        });
+}
+
+QString CheckDiagnostics::stamp(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        + QStringLiteral("%1%2:%3")
+              .arg(offset < 0 ? u'-' : u'+')
+              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "diagnostics/linkanalysis.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Runs the link analysis of found pages off the window thread, a few at a time, and
+// hands each page's words back on the thread that asked. The site's robots.txt is
+// asked for there too (RobotsCache), so a slow site holds up no window.
+class LinkAnalyzer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A run waits while this many pages wait for their analysis.
+    static constexpr int maxWaiting = 64;
+
+    explicit LinkAnalyzer(QObject *parent = nullptr);
+    ~LinkAnalyzer() override;
+
+    using Done = std::function<void(const QStringList &words)>;
+    // Analyses the page; done runs on this object's thread when the words are known.
+    void analyse(LinkFacts facts, Done done);
+
+    // Pages handed over whose words have not come back yet.
+    int waiting() const { return m_waiting; }
+    // Lets events run until fewer than maxWaiting pages wait.
+    void waitForRoom();
+    // Lets events run until no page waits (tests, benchmarks).
+    void waitForAll();
+
+    // Whether robots.txt is asked for (on by default).
+    void setRobotsLookup(bool on) { m_robotsLookup = on; }
+
+private:
+    void waitUntilBelow(int count);
+    void takeResults();
+
+    struct Result
+    {
+        Done done;
+        QStringList words;
+    };
+
+    QThreadPool m_pool;
+    // Written by the workers: the words that came back since the last call to take
+    // them; one call is queued while any wait, not one per page.
+    std::mutex m_resultsMutex;
+    std::vector<Result> m_results;
+    int m_waiting = 0; // changed on this object's thread only
+    bool m_robotsLookup = true;
+};

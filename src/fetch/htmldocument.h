@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+#include <vector>
+
+// A partner page as HTML: its elements with the byte offsets of their start tags and
+// of their ends, and its comments, so that a position in the page maps straight to the
+// element that holds it. Parsed by libxml2's HTML parser, which recovers from any
+// markup in linear time; the page is taken as UTF-8. A page that is too large, nested
+// too deeply or too slow to parse is not parsed at all, so no page can hold up a run.
+class HtmlDocument
+{
+public:
+    struct Limits
+    {
+        qsizetype maxBytes = 2 * 1024 * 1024;
+        int maxDepth = 1000;
+        int maxMilliseconds = 200;
+    };
+
+    enum class Outcome { Parsed, TooLarge, TooDeep, TooSlow };
+
+    struct Element
+    {
+        QByteArray name;                                 // lower case
+        QList<QPair<QByteArray, QByteArray>> attributes; // names lower case, values decoded
+        qsizetype tagBegin = 0;                          // the "<" of the start tag
+        qsizetype tagEnd = 0;                            // just after its ">"
+        qsizetype end = 0; // just after the end tag, or where the element was closed
+        int parent = -1;   // index in elements(); -1 for the root
+
+        // The value of an attribute, or a null array when the element has none.
+        QByteArray attribute(const QByteArray &name) const;
+        bool hasAttribute(const QByteArray &name) const;
+    };
+
+    struct Span
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+
+    // A link of the page: the href of an a or area element as written, and the address
+    // it leads to, resolved against the page's address and its <base href>.
+    struct Link
+    {
+        int element = -1;
+        QByteArray href;
+        QUrl target;
+    };
+
+    static HtmlDocument parse(const QByteArray &utf8, const Limits &limits);
+    static HtmlDocument parse(const QByteArray &utf8);
+
+    Outcome outcome() const { return m_outcome; }
+    bool isParsed() const { return m_outcome == Outcome::Parsed; }
+
+    // In document order; a parent comes before its children.
+    const std::vector<Element> &elements() const { return m_elements; }
+    const std::vector<Span> &comments() const { return m_comments; }
+
+    // The innermost element whose start tag or content holds the byte at offset; -1
+    // when none does.
+    int elementAt(qsizetype offset) const;
+    // The comment holding the byte at offset, or nullptr.
+    const Span *commentAt(qsizetype offset) const;
+    // The element itself, then its parent, and so on up to the root.
+    QList<int> lineage(int element) const;
+    // The closest element of that name among lineage(element), or -1.
+    int closest(int element, const QByteArray &name) const;
+    // Every element of that name, in document order.
+    QList<int> elementsNamed(const QByteArray &name) const;
+
+    // The page's links in document order, resolved against pageUrl.
+    QList<Link> links(const QUrl &pageUrl) const;
+    // The address that relative links of the page are resolved against.
+    QUrl baseUrl(const QUrl &pageUrl) const;
+
+private:
+    friend class HtmlSaxBuilder;
+
+    Outcome m_outcome = Outcome::Parsed;
+    std::vector<Element> m_elements;
+    std::vector<Span> m_comments;
+};
+
+// Whether a list of tokens separated by white space (a rel value) holds token, letter
+// case ignored.
+bool hasToken(const QByteArray &list, const QByteArray &token);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "fetch/robotsrules.h"
+
+#include <QByteArrayList>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+// Each site's /robots.txt, fetched once per scheme, host and port and kept for a day.
+// Thread-safe: the link analysis asks from its worker threads, and a site asked for by
+// several at once is fetched once while the others wait for it. A 4xx answer allows
+// everything; a 5xx answer or an unreachable site gives no rules (nothing is known).
+class RobotsCache
+{
+public:
+    static constexpr qint64 keepSeconds = 24 * 60 * 60;
+    static constexpr int timeoutSeconds = 10;
+
+    // The one cache of the program.
+    static RobotsCache &shared();
+
+    // The rules for url's site; blocks while they are fetched.
+    std::optional<RobotsRules> rulesFor(const QUrl &url);
+
+    // Forgets every site (tests).
+    void clear();
+    // How many times robots.txt was requested so far (tests).
+    int fetchCount() const;
+    // For tests only: a CA bundle for HTTPS.
+    void setCaFileForTests(const QString &caFile);
+
+private:
+    struct Entry
+    {
+        bool fetching = false;
+        std::optional<RobotsRules> rules;
+        QDateTime fetchedAt;
+    };
+
+    std::optional<RobotsRules> fetch(const QUrl &robotsUrl) const;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_fetched;
+    QHash<QString, Entry> m_sites;
+    int m_fetchCount = 0;
+    QByteArray m_caFile;
+};
