@@ -9,6 +9,8 @@
 #include "store/linkdatabase.h"
 #include "ui/exacttextedit.h"
 #include "settings/appsettings.h"
+#include "diagnostics/checkdiagnostics.h"
+#include "diagnostics/linkanalyzer.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "loopbackpages.h"
@@ -86,10 +88,11 @@ double curlGrepMs(const QString &url)
 
 struct Load
 {
-    double markMs = 0;  // press to the "CC" mark
-    double shownMs = 0; // press to the page box painted after the mark
-    double stallMs = 0; // the longest wait of the event loop in between
-    double copies = 0;  // memory taken meanwhile, in UTF-16 copies of the page
+    double markMs = 0;         // press to the "CC" mark
+    double shownMs = 0;        // press to the page box painted after the mark
+    double stallMs = 0;        // the longest wait of the event loop in between
+    double copies = 0;         // memory taken meanwhile, in UTF-16 copies of the page
+    double copiesAnalysed = 0; // the same until the link analysis of the page is done
     bool selected = false;
 };
 
@@ -168,6 +171,8 @@ Load thisLink(const QString &url)
     QTimer::singleShot(0, &window, [&window] { window.Command6[2]->click(); });
     loop.exec();
     load.copies = (statusKilobytes("VmHWM:") - before) * 1024.0 / (2.0 * pageBytes);
+    window.findChild<CheckDiagnostics *>()->analyzer().waitForAll();
+    load.copiesAnalysed = (statusKilobytes("VmHWM:") - before) * 1024.0 / (2.0 * pageBytes);
     load.selected = window.text1->selectedExactText() == QString::fromUtf8(code);
     if (app.rows(QStringLiteral("select done from links")).value(0).value("done").toString()
         != QLatin1String("CC"))
@@ -200,7 +205,7 @@ int main(int argc, char *argv[])
     const char *names[] = {"one line", "lines of ~100 characters"};
     for (int page = 0; page < 2; ++page) {
         const QString url = site.urls().at(page);
-        std::vector<double> curl, mark, shown, stall, copies;
+        std::vector<double> curl, mark, shown, stall, copies, copiesAnalysed;
         bool allSelected = true;
         for (int round = 0; round < rounds; ++round) {
             curl.push_back(curlGrepMs(url));
@@ -209,12 +214,14 @@ int main(int argc, char *argv[])
             shown.push_back(load.shownMs);
             stall.push_back(load.stallMs);
             copies.push_back(load.copies);
+            copiesAnalysed.push_back(load.copiesAnalysed);
             allSelected = allSelected && load.selected;
         }
         std::printf("%s: curl | grep -ciF %.0f ms; to the mark %.0f ms (%.1f x), to the page shown "
-                    "%.0f ms (%.1f x); longest stall %.0f ms; memory %.1f page copies; code %s\n",
+                    "%.0f ms (%.1f x); longest stall %.0f ms; memory %.1f page copies (%.1f once the "
+                    "link analysis is done); code %s\n",
                     names[page], median(curl), median(mark), median(mark) / median(curl), median(shown),
-                    median(shown) / median(curl), median(stall), median(copies),
+                    median(shown) / median(curl), median(stall), median(copies), median(copiesAnalysed),
                     allSelected ? "selected" : "NOT selected");
     }
     return 0;
