@@ -40,12 +40,13 @@ QStringList benchPageUrls(int port, int pages)
     return urls;
 }
 
-bool startNginx(QProcess &nginx, const QString &dir, int port, int pages)
+bool startNginx(QProcess &nginx, const QString &dir, int port, int pages,
+                const std::function<QByteArray(int)> &page)
 {
     QDir(dir).mkdir(QStringLiteral("www"));
     for (int i = 0; i < pages; ++i) {
         QFile file(QStringLiteral("%1/www/p%2.html").arg(dir).arg(i));
-        if (!file.open(QIODevice::WriteOnly) || file.write(benchPageBytes(i)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(page(i)) < 0)
             return false;
     }
     QFile config(dir + QStringLiteral("/nginx.conf"));
@@ -85,10 +86,10 @@ LoopbackSite::~LoopbackSite()
     m_nginx.waitForFinished();
 }
 
-bool LoopbackSite::start(int pages)
+bool LoopbackSite::start(int pages, const std::function<QByteArray(int)> &page)
 {
     const int port = freeLoopbackPort();
-    if (!startNginx(m_nginx, m_dir.path(), port, pages)) {
+    if (!startNginx(m_nginx, m_dir.path(), port, pages, page)) {
         std::fprintf(stderr, "nginx did not start\n");
         return false;
     }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // Partner pages of about 5 KB served by nginx on 127.0.0.1, and the two reference ways
 // of checking them that the benchmarks measure the program against.
 
@@ -19,8 +21,9 @@ class LoopbackSite
 {
 public:
     ~LoopbackSite();
-    // False (and said on standard error) when nginx did not start.
-    bool start(int pages);
+    // False (and said on standard error) when nginx did not start. page(i) makes the
+    // bytes of p<i>.html.
+    bool start(int pages, const std::function<QByteArray(int)> &page = benchPageBytes);
     QString folder() const { return m_dir.path(); }
     // http://127.0.0.1:<port>/p<i>.html
     QStringList urls() const { return m_urls; }

@@ -161,20 +161,11 @@ void Crawler::enqueue(const QUrl &url, int depth, int hops, bool fromStart)
     host.queue.push_back({address, depth, hops, m_nextOrder++, fromStart});
 }
 
-// Serves the hosts in the order of the first address each has waiting, so the crawl
-// stays breadth first where the hosts' spacing lets it.
 void Crawler::pump()
 {
     if (!m_running)
         return;
-    QList<std::pair<quint64, QString>> ready;
-    for (auto it = m_hosts.begin(); it != m_hosts.end(); ++it) {
-        if (!it->busy && !it->queue.empty())
-            ready.append({it->queue.front().order, it.key()});
-    }
-    std::sort(ready.begin(), ready.end());
-    for (const auto &[order, key] : ready)
-        serve(m_hosts[key], key);
+    dispatch();
     emit countsChanged();
     if (!m_transfers.empty())
         return;
@@ -184,6 +175,20 @@ void Crawler::pump()
         finish(End::Done);
     else if (m_asked >= m_request.pageLimit)
         finish(End::LimitReached);
+}
+
+// Serves the hosts in the order of the first address each has waiting, so the crawl
+// stays breadth first where the hosts' spacing lets it.
+void Crawler::dispatch()
+{
+    QList<std::pair<quint64, QString>> ready;
+    for (auto it = m_hosts.begin(); it != m_hosts.end(); ++it) {
+        if (!it->busy && !it->queue.empty())
+            ready.append({it->queue.front().order, it.key()});
+    }
+    std::sort(ready.begin(), ready.end());
+    for (const auto &[order, key] : ready)
+        serve(m_hosts[key], key);
 }
 
 bool Crawler::serve(Host &host, const QString &key)
@@ -290,11 +295,14 @@ void Crawler::onResult(const InetWorker::Result &result)
         robotsArrived(host, result);
         if (host.robots == RobotsState::Known)
             hostDelayKnown(host, transfer.host);
+        host.nextAtMs = m_clock.elapsed() + host.spacingMs;
     } else {
+        // The wait runs from the end of one request to the start of the next; the next
+        // address already waiting goes out before this page is read, so the two overlap.
+        host.nextAtMs = m_clock.elapsed() + host.spacingMs;
+        dispatch();
         pageArrived(transfer.item, result);
     }
-    // The wait runs from the end of one request to the start of the next.
-    host.nextAtMs = m_clock.elapsed() + host.spacingMs;
     pump();
 }
 

@@ -148,6 +148,7 @@ private:
     void enqueue(const QUrl &url, int depth, int hops, bool fromStart);
     bool allowedHost(const QUrl &url) const;
     void pump();
+    void dispatch();
     bool serve(Host &host, const QString &key);
     void dropQueue(Host &host);
     void startTransfer(Host &host, const QString &key, const QUrl &url, bool robots, const Item &item);
