@@ -1,7 +1,9 @@
 // Startup and "Refresh DB" of the main window over a generated links.mdb of many
 // partners (default 100,000) and check history rows (default none), next to sqlite3's
-// own count of the same file.
-//   build/bench/startup/bench_startup [partners [history rows]]
+// own count of the same file. With a size in MB, quillox.ini grows to that size after
+// its 13 lines (a sparse file), as a settings file that something filled up; compare
+// the peak with the size 0.
+//   build/bench/startup/bench_startup [partners [history rows [settings MB]]]
 #include "ui/recordnavigator.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
@@ -9,6 +11,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -44,6 +48,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
     const int historyRows = argc > 2 ? atoi(argv[2]) : 0;
+    const qint64 settingsBytes = (argc > 3 ? atoll(argv[3]) : 0) << 20;
     AppFixture fixture;
     fixture.addPartners(partners);
     fixture.exec(
@@ -54,6 +59,10 @@ int main(int argc, char *argv[])
                        "from n where ? > 0"),
         {std::max(historyRows, 1), std::max(partners, 1), historyRows});
     fixture.writeDefaultSettings();
+    QFile settings(fixture.path(QStringLiteral("quillox.ini")));
+    if (settingsBytes > 0 && !(settings.open(QIODevice::ReadWrite) && settings.resize(settingsBytes)))
+        qFatal("cannot grow quillox.ini");
+    settings.close();
     ScriptedDialogs dialogs;
     frmMain::endProcess = [] {};
     const double before = peakMegabytes();
@@ -72,8 +81,9 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     const double refreshMs = t.nsecsElapsed() / 1e6;
 
-    std::printf("partners: %d, check history rows: %d (first shown: %s, caption %s)\n", partners, historyRows,
-                qPrintable(first), qPrintable(window.Data1->caption()));
+    std::printf("partners: %d, check history rows: %d (first shown: %s, caption %s), quillox.ini %.1f MB\n",
+                partners, historyRows, qPrintable(first), qPrintable(window.Data1->caption()),
+                QFileInfo(settings).size() / 1048576.0);
     std::printf("startup to first partner shown: %.1f ms\n", startupMs);
     std::printf("Refresh DB: %.1f ms\n", refreshMs);
     std::printf("sqlite3 \"select count(*) from links\": %.1f ms\n", sqliteCountMs(fixture.databasePath()));

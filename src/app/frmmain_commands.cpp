@@ -9,6 +9,7 @@
 #include "fetch/browseraddress.h"
 #include "fetch/inet.h"
 #include "store/cursor.h"
+#include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/windowtools.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -111,17 +113,20 @@ void frmMain::command6Clicked(int index)
 // database does not hold yet).
 void frmMain::command9Clicked()
 {
+    tellDatabaseProblemOnce(this);
     frmlinks::editField({text3->text(), text4->text(), text5->text(), Text2->exactText()},
                         partners->currentRowId());
 }
 
 void frmMain::mnuEditDatabaseClicked()
 {
+    tellDatabaseProblemOnce(this);
     frmlinks::showEditor();
 }
 
 void frmMain::mnuCustomizeClicked()
 {
+    tellDatabaseProblemOnce(this);
     frmmail::showEditor();
 }
 
@@ -202,7 +207,19 @@ void frmMain::mnuHelpClicked()
                QMessageBox::Warning);
         return;
     }
-    if (!dialogs().startDetached(documentOpener, {help}))
+    // The opener may start and then find no viewer for the file: it says so by its
+    // exit status, which comes once the window has gone on.
+    const QPointer<frmMain> window(this);
+    const auto openerFailed = [window, help](int exitStatus) {
+        if (window)
+            notice(window,
+                   QStringLiteral("The help could not be shown: \"%1\" could not open \"%2\" "
+                                  "(exit status %3).")
+                       .arg(documentOpener, QDir::toNativeSeparators(help))
+                       .arg(exitStatus),
+                   QMessageBox::Warning);
+    };
+    if (!dialogs().startDetached(documentOpener, {help}, openerFailed))
         notice(this,
                QStringLiteral("The help could not be shown: \"%1\" could not be started "
                               "to open \"%2\".")
@@ -223,6 +240,11 @@ void frmMain::mnuDeleteLogClicked()
 void frmMain::mnuCreateLogClicked()
 {
     createNewLogfileCommand(this);
+}
+
+QString frmMain::loggingToolTip() const
+{
+    return loggingOptionsSummary(appSettings());
 }
 
 void frmMain::mnuunfoundClicked()

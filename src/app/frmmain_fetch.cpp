@@ -7,12 +7,14 @@
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
 #include "store/cursor.h"
+#include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/updatethrottle.h"
 #include "settings/appsettings.h"
 #include "log/checklog.h"
 #include "app/eventpause.h"
+#include "app/form2.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,8 +29,9 @@
 namespace {
 
 constexpr int chunkSize = 8192;
-// A connection timeout of 0 would time out at once; it stands for "wait long".
-constexpr qint16 replacementTimeout = 1000;
+// A connection timeout of 0 would time out at once, and a negative one (the settings
+// file may hold one) never: both stand for "wait long".
+constexpr qint16 replacementTimeout = Inet::unsetRequestTimeout;
 
 }
 
@@ -104,6 +107,8 @@ void frmMain::mnuGotoUrlClicked()
 
 void frmMain::fetchPage(bool startedByUser)
 {
+    if (startedByUser)
+        tellDatabaseProblemOnce(this);
     RunState &run = runState();
     AppSettings &settings = appSettings();
     run.autoCheckLinks = Check1->isChecked() ? 1 : 0;
@@ -111,7 +116,7 @@ void frmMain::fetchPage(bool startedByUser)
     if (Option6->isChecked())
         run.mailDeclined = 1;
     run.loggingEnabled = Check3->isChecked() ? 1 : 0;
-    if (settings.connectionTimeout == 0)
+    if (settings.connectionTimeout <= 0)
         settings.connectionTimeout = replacementTimeout;
 
     run.stopRequest = 0;
@@ -140,7 +145,7 @@ void frmMain::fetchPage(bool startedByUser)
     setStatusText(QStringLiteral("Contacting host...."));
     startTimer1();
     ++m_fetchNumber;
-    m_awaitingOutcome = true;
+    awaitOutcome(true);
     Inet1->setUrl(address);
     Inet1->Execute(address, fetchOperationText(address));
 
@@ -184,8 +189,16 @@ bool frmMain::takeOutcome()
 {
     if (!m_awaitingOutcome)
         return false;
-    m_awaitingOutcome = false;
+    awaitOutcome(false);
     return true;
+}
+
+// While a fetch waits for its outcome the progress bar shows its count in seconds, so a
+// long wait for a slow host does not look like a program that hangs.
+void frmMain::awaitOutcome(bool awaiting)
+{
+    m_awaitingOutcome = awaiting;
+    ProgressBar1->setTextVisible(awaiting);
 }
 
 void frmMain::inetStateChanged(int state)
@@ -244,7 +257,10 @@ void frmMain::inetStateChanged(int state)
     case Inet::Error:
         if (!takeOutcome())
             return;
-        requestFailed();
+        if (m_stoppedFetch == m_fetchNumber)
+            requestStopped();
+        else
+            requestFailed();
         break;
     case Inet::ResponseCompleted: {
         if (!takeOutcome())
@@ -264,14 +280,30 @@ void frmMain::inetStateChanged(int state)
 
 void frmMain::requestFailed()
 {
-    setStatusText(QString::number(Inet1->responseCode()) + QStringLiteral(" ; ") + Inet1->responseInfo());
-    recordUnreachable();
+    const QString reason
+        = QString::number(Inet1->responseCode()) + QStringLiteral(" ; ") + Inet1->responseInfo();
+    setStatusText(reason);
+    recordUnreachable(reason);
     scheduleAdvance(FetchOutcome::Failed);
 }
 
+// The user stopped this page: nothing failed, so nothing is recorded for it (no mark,
+// no log entry, no report row). A stop of the whole run ends it here and leaves
+// "Link checking stopped...." in the status line; any other answer goes on with the
+// next partner.
+void frmMain::requestStopped()
+{
+    Timer1->stop();
+    ProgressBar1->setValue(0);
+    if (runState().stopRequest == 2)
+        return;
+    setStatusText(QString());
+    scheduleAdvance(FetchOutcome::Stopped);
+}
+
 // A page that could not be fetched: logged as a time-out, and while logging is on the
-// partner is marked pending and listed in the report.
-void frmMain::recordUnreachable()
+// partner is marked pending and listed in the report, the reason in the row's tool tip.
+void frmMain::recordUnreachable(const QString &reason)
 {
     RunState &run = runState();
     run.pendingTimeout = 1;
@@ -281,7 +313,7 @@ void frmMain::recordUnreachable()
     if (run.loggingEnabled == 1) {
         setStatusText(QStringLiteral("URL not found!"));
         recordUnreachableCheck(true);
-        addReportRow(false);
+        addReportRow({text3->text(), QStringLiteral("Page not downloaded: ") + reason});
     } else {
         recordUnreachableCheck(false);
     }
@@ -299,6 +331,8 @@ void frmMain::requestCompleted()
     Image1[1]->show();
     setStatusText(QStringLiteral("Downloading......"));
     QString page;
+    // Esc stops a page that is still being taken in chunks, as the stop button does.
+    m_receivingPage = true;
     QString chunk = Inet1->GetChunk(chunkSize);
     letEventsRun();
     while (!chunk.isEmpty()) {
@@ -312,12 +346,18 @@ void frmMain::requestCompleted()
             return;
         chunk = Inet1->GetChunk(chunkSize);
         letEventsRun();
-        if (interrupted())
+        if (interrupted()) {
+            if (alive)
+                m_receivingPage = false;
             return;
+        }
         setStatusText(QString());
         letEventsRun();
     }
-    if (!alive || fetch != m_fetchNumber)
+    if (!alive)
+        return;
+    m_receivingPage = false;
+    if (fetch != m_fetchNumber)
         return;
 
     Image1[1]->hide();
@@ -360,7 +400,8 @@ void frmMain::timer1Tick()
 void frmMain::connectTimedOut()
 {
     setStatusText(QStringLiteral("Connection timeout....."));
-    recordUnreachable();
+    recordUnreachable(QStringLiteral("no answer within %1 s (the connection timeout)")
+                          .arg(appSettings().connectionTimeout));
     showArrow();
     scheduleAdvance(FetchOutcome::TimedOut);
 }
@@ -375,9 +416,4 @@ void frmMain::writeLogEntry()
                                     [this](const QString &text) { setStatusText(text); });
     else
         clearPendingLogEvents(run);
-}
-
-int frmMain::addReportRow(bool ticked)
-{
-    return addReportRow(text3->text(), ticked);
 }

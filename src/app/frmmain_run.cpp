@@ -190,11 +190,22 @@ void frmMain::cmdStopClicked()
         frmStop::ask(this, [this](const QString &text) { setStatusText(text); });
     cmdStop->setEnabled(false);
     // The request is cancelled whatever the answer, "Cancel" included: its state 11
-    // lets a run go on with the next partner unless the whole run was stopped.
+    // lets a run go on with the next partner unless the whole run was stopped, and
+    // records no verdict.
     Timer1->stop();
     showHourglass();
+    if (m_awaitingOutcome)
+        m_stoppedFetch = m_fetchNumber;
     Inet1->Cancel();
     m_rowsAhead.clear();
     ProgressBar1->setValue(0);
     showArrow();
+}
+
+// Esc while a page is on its way does what the stop button does; at any other time it
+// does nothing, so it never opens the stop dialog after a run.
+void frmMain::escapePressed()
+{
+    if (cmdStop->isEnabled() && (m_awaitingOutcome || m_receivingPage))
+        cmdStopClicked();
 }

@@ -9,6 +9,13 @@ QString decodeLocalText(const QByteArray &bytes)
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
+    return decodeLocalText(bytes, LocalCodec::Windows1252);
+}
+
+QString decodeLocalText(const QByteArray &bytes, LocalCodec codec)
+{
+    if (codec == LocalCodec::Utf8)
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)(bytes);
     QStringDecoder cp1252("windows-1252");
     if (cp1252.isValid())
         return cp1252(bytes);

@@ -8,3 +8,7 @@
 // Windows-1252.
 QString decodeLocalText(const QByteArray &bytes);
 QByteArray encodeLocalText(const QString &text);
+
+// A file read in pieces is read all one way, chosen for the whole file.
+enum class LocalCodec { Utf8, Windows1252 };
+QString decodeLocalText(const QByteArray &bytes, LocalCodec codec);

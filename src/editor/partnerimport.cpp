@@ -77,6 +77,8 @@ ImportResult importPartners(Cursor &cursor, ImportFileReader &reader)
             if (!storePartner(cursor, page, email))
                 break;
             result.lastStored = cursor.lastModified();
+            if (result.firstStored < 0)
+                result.firstStored = result.lastStored;
             transaction.rowStored();
         }
     }

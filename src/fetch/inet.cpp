@@ -1,6 +1,7 @@
 #include "fetch/inet.h"
 
 #include "fetch/inetworker.h"
+#include "fetch/pageaddress.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -137,8 +138,8 @@ quint64 Inet::startRequest(const QString &url, bool reportStates)
 {
     InetWorker::Request request;
     request.id = ++m_lastId;
-    request.url = url.trimmed().toUtf8();
-    request.timeoutSeconds = qMax(0, m_requestTimeout);
+    request.url = transferAddress(url);
+    request.timeoutSeconds = m_requestTimeout > 0 ? m_requestTimeout : m_unsetTimeout;
     request.reportStates = reportStates;
     request.caFile = m_caFile.toLocal8Bit();
     request.resolve = m_resolve;

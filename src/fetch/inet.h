@@ -53,7 +53,9 @@ public:
     explicit Inet(QObject *parent = nullptr);
     ~Inet() override;
 
-    // Seconds a request may run once connected before it fails (state 11); 0 = no limit.
+    // Seconds a request may run once connected before it fails (state 11). 0 or less
+    // stands for unsetRequestTimeout: no request waits without end.
+    static constexpr int unsetRequestTimeout = 1000;
     void setRequestTimeout(int seconds);
     int requestTimeout() const;
 
@@ -105,6 +107,8 @@ public:
     // ("host:port:address"), so no test needs the machine's trust store or resolver.
     void setCaFileForTests(const QString &caFile);
     void setResolveForTests(const QByteArrayList &entries);
+    // For tests only: what a RequestTimeout of 0 or less stands for, in seconds.
+    void setUnsetTimeoutForTests(int seconds) { m_unsetTimeout = seconds; }
 
 signals:
     void StateChanged(int state);
@@ -147,6 +151,7 @@ private:
 
     std::unique_ptr<InetWorker> m_worker;
     int m_requestTimeout = 0;
+    int m_unsetTimeout = unsetRequestTimeout;
     QString m_url;
     QString m_caFile;
     QByteArrayList m_resolve;

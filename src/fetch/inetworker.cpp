@@ -33,7 +33,15 @@ void initCurlOnce()
 // HTTP/2 answers carry no reason phrase; the standard one stands in.
 QString standardReasonPhrase(int status)
 {
-    static const QHash<int, QString> phrases = {{400, QStringLiteral("Bad Request")},
+    static const QHash<int, QString> phrases = {{300, QStringLiteral("Multiple Choices")},
+                                                {301, QStringLiteral("Moved Permanently")},
+                                                {302, QStringLiteral("Found")},
+                                                {303, QStringLiteral("See Other")},
+                                                {304, QStringLiteral("Not Modified")},
+                                                {305, QStringLiteral("Use Proxy")},
+                                                {307, QStringLiteral("Temporary Redirect")},
+                                                {308, QStringLiteral("Permanent Redirect")},
+                                                {400, QStringLiteral("Bad Request")},
                                                 {401, QStringLiteral("Unauthorized")},
                                                 {402, QStringLiteral("Payment Required")},
                                                 {403, QStringLiteral("Forbidden")},
@@ -69,8 +77,11 @@ QString standardReasonPhrase(int status)
                                                 {507, QStringLiteral("Insufficient Storage")},
                                                 {508, QStringLiteral("Loop Detected")},
                                                 {511, QStringLiteral("Network Authentication Required")}};
-    return phrases.value(status,
-                         status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error"));
+    if (const auto found = phrases.constFind(status); found != phrases.cend())
+        return *found;
+    if (status < 400)
+        return QStringLiteral("Redirection");
+    return status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error");
 }
 
 // What a crawler downloads: HTML, or text; a missing Content-Type is looked at too.
@@ -246,12 +257,11 @@ void InetWorker::addTransfer(const Request &request)
         curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &InetWorker::onOpenSocket);
         curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t);
     }
-    if (request.timeoutSeconds > 0) {
-        const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-        // Our own deadline ends the request once connected; this only backs it up.
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + request.timeoutSeconds * 1000L + 1000L);
-    }
+    // Set for every request, so that none can hang without end: our own deadline ends
+    // the request once connected; this only backs it up.
+    const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + request.timeoutSeconds * 1000L + 1000L);
     if (!request.caFile.isEmpty())
         curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.constData());
     for (const QByteArray &entry : request.resolve)
@@ -354,8 +364,10 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
     } else if (result != CURLE_OK && !transfer->cut) {
         outcome.code = result;
         outcome.info = QString::fromUtf8(transfer->error[0] ? transfer->error : curl_easy_strerror(result));
-    } else if (status >= 400) {
+    } else if (status >= 300) {
         // An error page is not the partner's page: it must never reach the code check.
+        // Nor is a redirect that was not followed (no Location, or one that leads
+        // nowhere curl may go): its body is a note about the page, not the page.
         outcome.code = int(status);
         outcome.info = transfer->reason.isEmpty() ? standardReasonPhrase(int(status))
                                                   : QString::fromLatin1(transfer->reason);

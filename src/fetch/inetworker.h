@@ -34,7 +34,7 @@ public:
     {
         quint64 id = 0;
         QByteArray url;
-        int timeoutSeconds = 0; // once connected; 0 = no limit
+        int timeoutSeconds = 0; // once connected; Inet always gives more than 0
         bool reportStates = true;
         QByteArray caFile;
         QByteArrayList resolve; // CURLOPT_RESOLVE entries

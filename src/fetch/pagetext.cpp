@@ -1,5 +1,8 @@
 #include "fetch/pagetext.h"
 
+#include "fetch/encodinglabel.h"
+
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -16,15 +19,22 @@ constexpr char16_t cp1252High[32]
        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString decodeWindows1252(const QByteArray &bytes)
+// A single-byte encoding: each byte is one character, ASCII as it is.
+template<typename HighByte> QString decodeByteWise(const QByteArray &bytes, HighByte high)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes.at(i));
-        out[i] = (b >= 0x80 && b < 0xA0) ? cp1252High[b - 0x80] : char16_t(b);
+        out[i] = b < 0x80 ? char16_t(b) : high(b);
     }
     return text;
+}
+
+QString decodeWindows1252(const QByteArray &bytes)
+{
+    return decodeByteWise(bytes,
+                          [](unsigned char b) { return b < 0xA0 ? cp1252High[b - 0x80] : char16_t(b); });
 }
 
 QString decodeUndeclared(const QByteArray &bytes)
@@ -36,12 +46,62 @@ QString decodeUndeclared(const QByteArray &bytes)
     return decodeWindows1252(bytes);
 }
 
-bool isWindows1252Name(const QByteArray &name)
+// Bytes 0x80..0xFF stand for the private-use characters U+F780..U+F7FF.
+QString decodeUserDefined(const QByteArray &bytes)
 {
-    static const QByteArrayList names
-        = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
-           "latin-1",      "l1",     "us-ascii", "ascii",      "cp819",     "ibm819"};
-    return names.contains(name);
+    return decodeByteWise(bytes, [](unsigned char b) { return char16_t(0xF780 + b - 0x80); });
+}
+
+// Where the list's encoding and the decoder of the same name differ, the decoder that
+// reads as browsers do.
+const char *decoderName(const QByteArray &encoding)
+{
+    static const QHash<QByteArray, const char *> names = {{"GBK", "GB18030"},
+                                                          {"ISO-8859-8-I", "ISO-8859-8"},
+                                                          {"EUC-KR", "windows-949"},
+                                                          {"Shift_JIS", "windows-31j"},
+                                                          {"Big5", "Big5-HKSCS"}};
+    return names.value(encoding, encoding.constData());
+}
+
+// The bytes after any byte-order mark, in an encoding of the list; one that cannot be
+// decoded here is read as an undeclared page.
+QString decodeAs(const QByteArray &encoding, const QByteArray &bytes)
+{
+    if (encoding == "windows-1252")
+        return decodeWindows1252(bytes);
+    if (encoding == "x-user-defined")
+        return decodeUserDefined(bytes);
+    // Browsers never decode these (text in them could hide markup from a check): the
+    // page shows as one replacement character, and so no code is found in it.
+    if (encoding == "replacement")
+        return bytes.isEmpty() ? QString() : QString(QChar::ReplacementCharacter);
+    // Any byte-order mark is gone already: a U+FEFF left at the start is text.
+    constexpr auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(decoderName(encoding), flags);
+    if (!decoder.isValid())
+        return decodeUndeclared(bytes);
+    return decoder(bytes);
+}
+
+struct ByteOrderMark
+{
+    QByteArray bytes;
+    const char *encoding;
+};
+
+// The encoding a byte-order mark at the start names, or empty.
+QByteArray encodingOfByteOrderMark(const QByteArray &bytes, qsizetype *markLength)
+{
+    static const ByteOrderMark marks[]
+        = {{"\xEF\xBB\xBF", "UTF-8"}, {"\xFE\xFF", "UTF-16BE"}, {"\xFF\xFE", "UTF-16LE"}};
+    for (const ByteOrderMark &mark : marks) {
+        if (bytes.startsWith(mark.bytes)) {
+            *markLength = mark.bytes.size();
+            return mark.encoding;
+        }
+    }
+    return {};
 }
 
 QByteArray charsetAfter(const QByteArray &text, qsizetype from)
@@ -91,19 +151,21 @@ QByteArray charsetOfMeta(const QByteArray &bytes)
 
 QString decodePageText(const QByteArray &bytes, const QByteArray &contentType)
 {
-    QByteArray charset = charsetOfContentType(contentType);
-    if (charset.isEmpty())
-        charset = charsetOfMeta(bytes);
-    if (charset.isEmpty())
-        return decodeUndeclared(bytes);
-    if (isWindows1252Name(charset))
-        return decodeWindows1252(bytes);
-    if (charset == "utf-8" || charset == "utf8") {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        return utf8(bytes);
-    }
-    QStringDecoder declared(charset.constData(), QStringDecoder::Flag::Stateless);
-    if (!declared.isValid())
-        return decodeUndeclared(bytes);
-    return declared(bytes);
+    qsizetype markLength = 0;
+    const QByteArray marked = encodingOfByteOrderMark(bytes, &markLength);
+    if (!marked.isEmpty())
+        return decodeAs(marked, bytes.mid(markLength));
+    const QByteArray declared = encodingOfLabel(charsetOfContentType(contentType));
+    if (!declared.isEmpty())
+        return decodeAs(declared, bytes);
+    QByteArray meta = encodingOfLabel(charsetOfMeta(bytes));
+    // A page whose <meta> could be read is not UTF-16, and x-user-defined in a <meta>
+    // stands for the single-byte encoding browsers use for Western pages.
+    if (meta == "UTF-16LE" || meta == "UTF-16BE")
+        meta = "UTF-8";
+    else if (meta == "x-user-defined")
+        meta = "windows-1252";
+    if (!meta.isEmpty())
+        return decodeAs(meta, bytes);
+    return decodeUndeclared(bytes);
 }

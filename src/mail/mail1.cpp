@@ -7,6 +7,7 @@
 #include "mail/smtpsession.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -16,6 +17,7 @@
 
 #include <curl/curl.h>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -34,6 +36,23 @@ void initialiseLibraries()
         curl_global_init(CURL_GLOBAL_DEFAULT);
         initialiseMime();
     });
+}
+
+// The look-up runs on Qt's look-up thread while this thread's events go on: a resolver
+// that does not answer must not freeze the windows. Ends early, with no address, when
+// owner goes away meanwhile.
+QHostInfo lookUpHost(const QString &host, QObject *owner)
+{
+    QEventLoop loop;
+    QObject::connect(owner, &QObject::destroyed, &loop, &QEventLoop::quit);
+    std::optional<QHostInfo> found;
+    QHostInfo::lookupHost(host, &loop, [&](const QHostInfo &info) {
+        found = info;
+        loop.quit();
+    });
+    if (!found)
+        loop.exec();
+    return found.value_or(QHostInfo());
 }
 
 }
@@ -183,7 +202,12 @@ bool Mail1::connectToHost()
     SmtpSession::Server server;
     server.url = "smtp://" + urlHost(target.host) + ':' + QByteArray::number(target.port);
     if (QHostAddress(target.host).isNull()) {
-        const QHostInfo found = QHostInfo::fromName(target.host);
+        const QPointer<Mail1> alive(this);
+        m_lookingUp = true;
+        const QHostInfo found = lookUpHost(target.host, this);
+        if (!alive)
+            return false;
+        m_lookingUp = false;
         if (found.error() != QHostInfo::NoError || found.addresses().isEmpty())
             return fail(hostNotFound, found.errorString());
         server.resolved = target.host.toUtf8() + ':' + QByteArray::number(target.port) + ':'

@@ -88,12 +88,13 @@ public:
 
     // Server actions. connectToHost() looks the host up before it returns, so a host
     // that cannot be found fails there (false, lastError()); everything later ends
-    // with Done or AsyncError.
+    // with Done or AsyncError. Events go on while the host is looked up: the component
+    // may be destroyed meanwhile, and then returns false at once.
     bool connectToHost();
     void transferMessage();
     void disconnectFromHost();
     Error lastError() const { return m_lastError; }
-    bool inTransit() const { return bool(m_session); }
+    bool inTransit() const { return m_lookingUp || m_session; }
 
     // The message as it would go out now (the Date is the clock's time).
     QByteArray renderMessage() const;
@@ -123,4 +124,5 @@ private:
     std::shared_ptr<SmtpSession> m_session;
     Progress m_progress = Progress::None;
     bool m_transferRequested = false;
+    bool m_lookingUp = false;
 };

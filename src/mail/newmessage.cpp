@@ -310,7 +310,13 @@ void NewMessage::send()
     const NotificationFields fields{m_txtTo->text(), m_txtSubject->text(), m_txtCC->text(), m_txtBCC->text(),
                                     m_txtBody->toPlainText()};
     setBusy(true);
-    if (!m_sender->send(fields, appSettings())) {
+    // Events go on while the mail host is looked up: the window may be closed meanwhile,
+    // and the send then goes on (or ends) without it.
+    const QPointer<NewMessage> alive(this);
+    const bool started = m_sender->send(fields, appSettings());
+    if (!alive || m_closing)
+        return;
+    if (!started) {
         setBusy(false);
         const QString text = sendFailureText(m_sender->outcome());
         if (!text.isEmpty())

@@ -6,6 +6,8 @@
 #include "mail/mail1.h"
 #include "mail/notification.h"
 
+#include <QPointer>
+
 namespace {
 
 const QString hostNotFoundText = QStringLiteral("Remote Mail Host could not be found. Please make sure your "
@@ -31,7 +33,8 @@ QString sendFailureText(const SendOutcome &outcome)
     if (outcome.refusedAtStart)
         return outcome.errorCode == Mail1::hostNotFound ? hostNotFoundText : QString();
     return outcome.error
-        + QStringLiteral("\n\nThe mail was not sent, and the partner's status was not changed.");
+        + QStringLiteral("\n\nThe mail was not sent, and the partner's status was not changed.\n"
+                         "Check the mail server: \"SMTP Host:\" under Options, Mail Options.");
 }
 
 NotificationSender::NotificationSender(PartnerMarker marker, QObject *parent)
@@ -69,11 +72,19 @@ bool NotificationSender::send(const NotificationFields &fields, const AppSetting
         m_mail->setBodyText(fields.body);
     }
     m_stage = Stage::Connecting;
-    if (!m_mail->connectToHost()) {
+    // Events go on while the host is looked up: the window that owns this sender may go
+    // away meanwhile, or leave it to finish alone.
+    const QPointer<NotificationSender> alive(this);
+    const bool connecting = m_mail->connectToHost();
+    if (!alive)
+        return false;
+    if (!connecting) {
         m_stage = Stage::Idle;
         m_outcome.refusedAtStart = true;
         m_outcome.errorCode = m_mail->lastError().code;
         m_outcome.error = m_mail->lastError().message;
+        if (m_alone)
+            deleteLater();
         return false;
     }
     return true;
@@ -125,6 +136,7 @@ void NotificationSender::accepted()
 
 void NotificationSender::finishAlone()
 {
+    m_alone = true;
     setParent(nullptr);
     if (!isSending()) {
         deleteLater();

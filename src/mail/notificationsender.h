@@ -36,8 +36,9 @@ struct SendOutcome
 // the tagline rule in `run`.
 NotificationFields automaticNotification(const QString &email, const QString &code, const RunState &run);
 
-// What the user is told of a send that delivered nothing; empty where the user is told
-// nothing (a Send pressed while a message is in transit).
+// What the user is told of a send that delivered nothing: the mail component's message
+// and the setting to check; empty where the user is told nothing (a Send pressed while
+// a message is in transit).
 QString sendFailureText(const SendOutcome &outcome);
 
 // Sends one partner notification through its mail component: connect, transfer,
@@ -91,4 +92,5 @@ private:
     qint64 m_partnerRow = -1;
     Stage m_stage = Stage::Idle;
     SendOutcome m_outcome;
+    bool m_alone = false; // left by its window to finish alone
 };

@@ -28,6 +28,12 @@ bool isStatus(int code, int from, int to)
     return code >= from && code < to;
 }
 
+// The server answered (a redirect, an error page) with a status in [from, to).
+bool answered(const InetWorker::Result &result, int from, int to)
+{
+    return result.code == result.details.httpStatus && isStatus(result.code, from, to);
+}
+
 } // namespace
 
 Crawler::Crawler(QObject *parent, int minimumSpacingMs, RobotsCache *robots)
@@ -308,16 +314,14 @@ void Crawler::onResult(const InetWorker::Result &result)
 
 void Crawler::robotsArrived(Host &host, const InetWorker::Result &result)
 {
-    const int status = result.details.httpStatus;
-    const bool readable = result.ok && isStatus(status, 200, 300);
+    const bool readable = result.ok && answered(result, 200, 300);
     // No file to read (a redirect that leads nowhere, a 4xx): every address is allowed.
-    const bool noFile = (result.ok && isStatus(status, 300, 400)) || result.code == CURLE_TOO_MANY_REDIRECTS
-        || (!result.ok && isStatus(result.code, 400, 500));
+    const bool noFile = answered(result, 300, 500) || (!result.ok && result.code == CURLE_TOO_MANY_REDIRECTS);
     if (readable || noFile) {
         host.rules = readable ? RobotsRules::parse(result.text.toUtf8()) : RobotsRules();
         host.robots = RobotsState::Known;
         m_robots->remember(host.someUrl, host.rules);
-    } else if (!result.ok && isStatus(result.code, 500, 600)) {
+    } else if (answered(result, 500, 600)) {
         // The site cannot say what it allows, so nothing is allowed; not kept for the
         // day, a server error passes.
         host.rules = RobotsRules::parse("User-agent: *\nDisallow: /\n");
@@ -348,7 +352,7 @@ void Crawler::pageArrived(const Item &item, const InetWorker::Result &result)
     if (result.notPage) {
         ++m_counts.visited;
         addPage({item.url, item.depth, status, QString(), result.info, false, {}});
-    } else if (result.ok && isStatus(status, 300, 400)) {
+    } else if (answered(result, 300, 400)) {
         redirected(item, result);
     } else if (!result.ok) {
         failed(item, status, result.info);

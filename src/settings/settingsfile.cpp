@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -125,12 +126,29 @@ SettingsParse parseSettings(const QByteArray &bytes, AppSettings &record)
     return parse;
 }
 
-SettingsParse readSettingsFile(const QString &path, AppSettings &record)
+std::optional<QByteArray> readSettingsHead(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // One byte more than the limit tells whether the file goes on.
+    QByteArray head = file.read(settingsReadLimit + 1);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (head.size() <= settingsReadLimit)
+        return head;
+    head.truncate(settingsReadLimit);
+    const qsizetype lastLineEnd = std::max(head.lastIndexOf('\n'), head.lastIndexOf('\r'));
+    head.truncate(lastLineEnd + 1);
+    return head;
+}
+
+SettingsParse readSettingsFile(const QString &path, AppSettings &record)
+{
+    const std::optional<QByteArray> head = readSettingsHead(path);
+    if (!head)
         return {SettingsReadStatus::Missing, {}};
-    return parseSettings(file.readAll(), record);
+    return parseSettings(*head, record);
 }
 
 QByteArray serialiseSettings(const AppSettings &record, const SettingsSaveChoices &choices)

@@ -30,7 +30,16 @@ struct SettingsParse
 // a lone LF or a lone CR; the last line may lack its line end. Line 13 and anything
 // after it is ignored.
 SettingsParse parseSettings(const QByteArray &bytes, AppSettings &record);
-// Reads the file and parses it; Missing when it cannot be read.
+// The most of the file that is read. Thirteen lines of any use fit many times over, so
+// a file that grew huge, or a link to an endless device, costs no more than this.
+constexpr qint64 settingsReadLimit = 64 * 1024;
+
+// The first settingsReadLimit bytes of the file. When the file goes on beyond them, a
+// line the limit cuts is left out, as if the file ended before it: what follows the
+// limit counts as lines after the 13th. Empty when the file cannot be read.
+std::optional<QByteArray> readSettingsHead(const QString &path);
+// Reads the head of the file and parses it; Missing when it cannot be read. The file
+// is only read, never changed.
 SettingsParse readSettingsFile(const QString &path, AppSettings &record);
 
 // How a save writes line 7: the timeout in number form, or a text exactly as typed.

@@ -83,6 +83,15 @@ bool Cursor::fail(const QString &message)
     return false;
 }
 
+// Without a row to stand on, the store's reason when the database cannot be opened:
+// "No current record." alone would hide why nothing works.
+QString Cursor::noRecordReason() const
+{
+    if (!m_database.isEmpty() && !LinkDatabase::connection(m_database).isOpen())
+        return LinkDatabase::openError(m_database);
+    return noCurrentRecord;
+}
+
 bool Cursor::reread()
 {
     emit aboutToLeave();
@@ -133,35 +142,35 @@ bool Cursor::setIndex(int index)
 bool Cursor::moveFirst()
 {
     if (m_rows.isEmpty())
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     return setIndex(0);
 }
 
 bool Cursor::moveLast()
 {
     if (m_rows.isEmpty())
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     return setIndex(int(m_rows.size()) - 1);
 }
 
 bool Cursor::moveNext()
 {
     if (atEnd())
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     return setIndex(m_index + 1);
 }
 
 bool Cursor::movePrevious()
 {
     if (atStart())
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     return setIndex(m_index - 1);
 }
 
 bool Cursor::moveTo(int index)
 {
     if (index < 0 || index >= m_rows.size())
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     return setIndex(index);
 }
 
@@ -281,7 +290,7 @@ int Cursor::columnIndex(const QString &name) const
 bool Cursor::edit()
 {
     if (!hasCurrent())
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     m_mode = Mode::Edit;
     m_buffer.clear();
     return true;
@@ -290,7 +299,9 @@ bool Cursor::edit()
 bool Cursor::addNew()
 {
     emit aboutToLeave();
-    if (m_table.isEmpty() || !LinkDatabase::connection(m_database).isOpen())
+    if (!LinkDatabase::connection(m_database).isOpen())
+        return fail(LinkDatabase::openError(m_database));
+    if (m_table.isEmpty())
         return fail(QStringLiteral("The database is not open."));
     m_mode = Mode::Add;
     m_buffer.clear();
@@ -360,7 +371,7 @@ void Cursor::cancelUpdate()
 bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
 {
     if (rowId < 0)
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     if (fields.isEmpty())
         return true;
     QStringList sets;
@@ -392,7 +403,7 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
 bool Cursor::remove()
 {
     if (!hasCurrent())
-        return fail(noCurrentRecord);
+        return fail(noRecordReason());
     cancelUpdate();
     QSqlQuery q(LinkDatabase::connection(m_database));
     q.prepare(QStringLiteral("delete from %1 where rowid = ?").arg(quotedName(m_table)));

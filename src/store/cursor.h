@@ -89,6 +89,7 @@ private:
     enum class Mode { Browse, Edit, Add };
 
     bool fail(const QString &message);
+    QString noRecordReason() const;
     bool setIndex(int index);
     void loadCurrent() const;
     bool readRow(const QString &sql, qint64 rowId, QVariantList *values) const;

@@ -5,8 +5,10 @@
 #include "store/pattern.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +25,13 @@ QHash<QString, QString> &errors()
 {
     static QHash<QString, QString> map;
     return map;
+}
+
+// Connections whose failure to open the user has been told of.
+QSet<QString> &told()
+{
+    static QSet<QString> names;
+    return names;
 }
 
 // The raw statements of every connection, by connection name and text.
@@ -87,12 +96,14 @@ struct OpenFailure
     bool busy = false; // another program holds the file
 };
 
+// SQLite's own words ("file is not a database"), without the driver's.
 OpenFailure failureOf(const QSqlError &error)
 {
     constexpr int sqliteBusy = 5;
     constexpr int sqliteLocked = 6;
     const int primary = error.nativeErrorCode().toInt() & 0xff;
-    return {error.text().isEmpty() ? QStringLiteral("The database cannot be opened.") : error.text(),
+    const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return {reason.isEmpty() ? QStringLiteral("The database cannot be opened.") : reason,
             primary == sqliteBusy || primary == sqliteLocked};
 }
 
@@ -157,6 +168,7 @@ QSqlDatabase connection(const QString &path)
         const OpenFailure failure = open(db, path, access);
         if (failure.reason.isEmpty()) {
             errors().remove(name);
+            told().remove(name);
             return db;
         }
         if (why.isEmpty())
@@ -164,7 +176,11 @@ QSqlDatabase connection(const QString &path)
         if (failure.busy)
             break;
     }
-    errors().insert(name, why);
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    errors().insert(name,
+                    QStringLiteral("The partner database \"%1\" cannot be opened: %2")
+                        .arg(QDir::toNativeSeparators(path), why));
     return db;
 }
 
@@ -185,6 +201,15 @@ QString openError(const QString &path)
     return errors().value(connectionName(path));
 }
 
+QString takeProblemToTell(const QString &path)
+{
+    const QString name = connectionName(path);
+    if (connection(path).isOpen() || told().contains(name))
+        return {};
+    told().insert(name);
+    return openError(path);
+}
+
 void closeAll()
 {
     for (const QString &name : QSqlDatabase::connectionNames()) {
@@ -198,6 +223,7 @@ void closeAll()
         QSqlDatabase::removeDatabase(name);
     }
     errors().clear();
+    told().clear();
     ++generationCounter();
 }
 

@@ -21,8 +21,13 @@ QSqlDatabase connection(const QString &path);
 // empty when the file cannot be opened or holds no such table.
 QStringList columns(const QString &path, const QString &table);
 
-// The reason the last open of path failed, for messages.
+// Why the last open of path failed, naming the file ("The partner database \"...\"
+// cannot be opened: file is not a database."), for messages; empty while it is open.
 QString openError(const QString &path);
+
+// Why the database at path cannot be used, the first time it is asked after the file
+// failed to open; empty while it opens, and once told, until it has opened again.
+QString takeProblemToTell(const QString &path);
 
 // Closes every connection (tests, and before the program ends).
 void closeAll();

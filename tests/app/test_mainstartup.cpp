@@ -6,12 +6,16 @@
 #include "ui/recordnavigator.h"
 #include "settings/appsettings.h"
 #include "editor/frmlinks.h"
+#include "editor/frmmail.h"
+#include "mail/newmessage.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "scripteddialogs.h"
+#include "typing.h"
 #include "windowtest.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +98,78 @@ private slots:
         QCOMPARE(w->partners->position(), -1);
         QCOMPARE(w->text3->text(), QString());
         QVERIFY(runState().mailHeader.isEmpty());
+    }
+
+    // A links.mdb that is no database: the start stays silent and empty; the first
+    // command that needs the database says why, once, naming the file.
+    void brokenDatabaseIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Edit database") << "mnuEditDatabase";
+        QTest::newRow("Goto URL") << "mnuGotoUrl";
+        QTest::newRow("Customize") << "mnuCustomize";
+        QTest::newRow("Send mail") << "mnusend";
+        QTest::newRow("Refresh DB") << "Command10";
+    }
+    void brokenDatabaseIsToldOnce()
+    {
+        QFETCH(QString, first);
+        AppFixture app(false);
+        app.writeFile(QStringLiteral("links.mdb"), QByteArray("These are not the partners.\n").repeated(500));
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        QVERIFY(dialogs.messages().isEmpty());
+        QCOMPARE(w->partners->position(), -1);
+
+        const auto command = [&w](const QString &name) {
+            if (auto *entry = w->findChild<QAction *>(name))
+                entry->trigger();
+            else
+                QTest::mouseClick(w->findChild<QPushButton *>(name), Qt::LeftButton);
+        };
+        command(first);
+        const QString why
+            = QStringLiteral("The partner database \"%1\" cannot be opened: file is not a database.")
+                  .arg(QDir::toNativeSeparators(app.databasePath()));
+        QCOMPARE(dialogs.messages().value(0), why);
+        QCOMPARE(dialogs.asked.value(0).icon, QMessageBox::Warning);
+        command(QStringLiteral("Command10"));
+        command(QStringLiteral("mnuGotoUrl"));
+        QCOMPARE(dialogs.messages().count(why), 1);
+        if (NewMessage *composer = NewMessage::current())
+            composer->close();
+        frmlinks::discard();
+        frmmail::discard();
+    }
+
+    // A partner typed into the editor over such a file is never dropped without a word:
+    // "&Save" says why it cannot store it, and the boxes keep what was typed.
+    void brokenDatabaseRefusesASaveAloud()
+    {
+        AppFixture app(false);
+        app.writeFile(QStringLiteral("links.mdb"), QByteArray("These are not the partners.\n").repeated(500));
+        ScriptedDialogs dialogs;
+        auto w = start(app);
+        w->findChild<QAction *>(QStringLiteral("mnuEditDatabase"))->trigger();
+        QCOMPARE(dialogs.messages().size(), 1);
+        frmlinks *editor = frmlinks::instance(false);
+        QVERIFY(editor);
+        editor->cmdAdd->click();
+        typeInto(editor->lineField(0), QStringLiteral("http://partner.example/links.html"));
+        typeInto(editor->lineField(1), QStringLiteral("webmaster@partner.example"));
+        typeInto(editor->lineField(3), QStringLiteral("Partner"));
+        typeInto(editor->codeField(), QStringLiteral("<a href=\"http://our.example/\">Us</a>"));
+        editor->cmdUpdate->click();
+        QCOMPARE(dialogs.messages().size(), 2);
+        QCOMPARE(dialogs.messages().at(1), dialogs.messages().at(0));
+        QCOMPARE(editor->lineField(0)->text(), QStringLiteral("http://partner.example/links.html"));
+        QCOMPARE(editor->codeField()->exactText(), QStringLiteral("<a href=\"http://our.example/\">Us</a>"));
+        // Closing still tries to store the typing, and says it could not.
+        editor->cmdClose->click();
+        QCOMPARE(dialogs.messages().size(), 3);
+        QCOMPARE(dialogs.messages().at(2),
+                 QStringLiteral("Data error event hit err:") + dialogs.messages().at(0));
+        frmlinks::discard();
     }
 
     void loadsTheFirstTemplate()

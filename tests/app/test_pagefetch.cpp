@@ -171,7 +171,11 @@ private slots:
         const QString refused
             = QStringLiteral("http://127.0.0.1:%1/page").arg(LocalHttpServer::refusedPort());
         QTest::newRow("404") << m_server.url("/status/404") << "404 ; Not Found";
+        // Sent encoded; listed and logged as typed.
+        QTest::newRow("404 of an address with a blank")
+            << m_server.url("/status/404?note=a b") << "404 ; Not Found";
         QTest::newRow("503") << m_server.url("/status/503") << "503 ; Service Unavailable";
+        QTest::newRow("302 without Location") << m_server.url("/moved") << "302 ; Found";
         QTest::newRow("refused port") << refused << "7 ; ";
         QTest::newRow("no answer") << m_server.url("/hang") << "28 ; Request timed out after 2 seconds";
         QTest::newRow("closed mid-body") << m_server.url("/cutoff") << "18 ; ";
@@ -200,6 +204,7 @@ private slots:
         QCOMPARE(w.reportRows(), QStringList{url});
         QCOMPARE(w.reportTicks(), QList<bool>{false});
         const QByteArray log = app.readFile("quillox.log");
+        QVERIFY(log.startsWith(url.toUtf8() + "\r\n"));
         QVERIFY(log.contains("STATUS: Quillox time out. Host not responded or Link not found.\r\n"));
         QVERIFY(log.contains("STATUS: No Mail sent!"));
         QCOMPARE(w->text1->exactText(), QString());
@@ -254,11 +259,21 @@ private slots:
         QCOMPARE(partnerDone(app), QStringLiteral("P"));
     }
 
-    void zeroTimeoutBecomes1000()
+    // 0, and a negative value the settings file may hold, wait long instead of timing
+    // out at once or never.
+    void unsetTimeoutBecomes1000_data()
     {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("0") << 0;
+        QTest::newRow("-1") << -1;
+        QTest::newRow("-32768") << -32768;
+    }
+    void unsetTimeoutBecomes1000()
+    {
+        QFETCH(int, timeout);
         AppFixture app;
         addPartner(app, m_server.url("/page"));
-        appSettings().connectionTimeout = 0;
+        appSettings().connectionTimeout = qint16(timeout);
         CheckingWindow w(app);
         w.dialogs.answers << QMessageBox::No;
         w.gotoUrl();

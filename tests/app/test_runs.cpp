@@ -153,27 +153,34 @@ private slots:
             QCOMPARE(m_server.requestCount(pathOf(i + 1, partners.at(i))), fetched.contains(i + 1) ? 1 : 0);
     }
 
-    // "This link" fetches one partner; its stop needs no dialog.
+    // "This link" fetches one partner; its stop needs no dialog. A stopped page has
+    // no verdict: nothing is marked, listed or logged for it.
     void thisLinkStopsWithoutDialog()
     {
         AppFixture app;
         addPartners(app, {{"N", "/slow?ms=200&parts=30"}, {"N", "found"}});
         CheckingWindow w(app);
-        unattended(w, w->Option1, false);
+        unattended(w, w->Option1);
         w.onStatus(QStringLiteral("Recieving response from host computer"), [&w] { w->cmdStop->click(); });
         w.gotoUrl();
         QVERIFY(w.waitForFetch());
         CheckingWindow::settle(300);
         QCOMPARE(runState().stopRequest, qint16(1));
         QVERIFY(w.modals.answered.isEmpty());
-        QCOMPARE(w.statuses.last(), QStringLiteral("0 ; Request cancelled"));
+        QCOMPARE(w.statuses.last(), QString());
+        QVERIFY(!w.statuses.contains(QStringLiteral("URL not found!")));
         QVERIFY(!w->cmdStop->isEnabled());
         QCOMPARE(w->partners->position(), 0);
         QVERIFY(w.dialogs.messages().isEmpty());
+        QCOMPARE(app.rows("select done from links").value(0).value("done").toString(), QStringLiteral("N"));
+        QVERIFY(w.reportRows().isEmpty());
+        QVERIFY(app.readFile("quillox.log").isEmpty());
+        QCOMPARE(runState().pendingTimeout, qint16(0));
     }
 
-    // The stop dialog during a download: every answer cancels the request; only
-    // "All URL's?" ends the run.
+    // The stop dialog during a download: every answer cancels the request, which leaves
+    // the stopped partner without a verdict; only "All URL's?" ends the run, and its
+    // "Link checking stopped...." stays.
     void stopDuringADownload_data()
     {
         QTest::addColumn<int>("button");
@@ -209,13 +216,19 @@ private slots:
         QCOMPARE(answered, stopRequest);
         QCOMPARE(w.modals.answered, QStringList{"frmStop"});
         QCOMPARE(w.statuses.contains(QStringLiteral("Link checking stopped....")), !runGoesOn);
-        QVERIFY(w.statuses.contains(QStringLiteral("0 ; Request cancelled")));
-        QCOMPARE(w.reportRows(), runGoesOn ? pages : pages.mid(0, 1));
-        const QList<bool> ticks = runGoesOn ? QList<bool>{false, true, true} : QList<bool>{false};
+        if (!runGoesOn)
+            QCOMPARE(w.statuses.last(), QStringLiteral("Link checking stopped...."));
+        QVERIFY(!w.statuses.contains(QStringLiteral("0 ; Request cancelled")));
+        QCOMPARE(w.reportRows(), runGoesOn ? pages.mid(1) : QStringList());
+        const QList<bool> ticks = runGoesOn ? QList<bool>{true, true} : QList<bool>{};
         QCOMPARE(w.reportTicks(), ticks);
-        QCOMPARE(app.rows("select done from links").value(0).value("done").toString(), QStringLiteral("P"));
+        QCOMPARE(app.rows("select done from links").value(0).value("done").toString(), QStringLiteral("N"));
         QCOMPARE(app.rows("select done from links").value(1).value("done").toString(),
                  runGoesOn ? QStringLiteral("CC") : QStringLiteral("N"));
+        const QByteArray log = app.readFile("quillox.log");
+        QVERIFY(!log.contains(pages.at(0).toUtf8() + "\r\n"));
+        QVERIFY(!log.contains("Quillox time out"));
+        QCOMPARE(log.count("STATUS: No Mail sent!"), runGoesOn ? 2 : 0);
         QCOMPARE(w.dialogs.messages().contains(endMessage), runGoesOn);
     }
 

@@ -144,7 +144,7 @@ private slots:
     // A chain of redirects ends on another page: the history has where and how many.
     void redirectChain()
     {
-        const QVariantMap row = checkOnce(QStringLiteral("/moved?hops=3&to=/files/clean.html"), linkCode);
+        const QVariantMap row = checkOnce(QStringLiteral("/hops?n=3&to=/files/clean.html"), linkCode);
         QCOMPARE(row.value("outcome").toString(), QStringLiteral("found"));
         QCOMPARE(row.value("flags").toString(), QStringLiteral("redirected"));
         QCOMPARE(row.value("redirects").toInt(), 3);

@@ -1,4 +1,5 @@
 #include "fetch/inet.h"
+#include "fetch/pageaddress.h"
 #include "localhttpserver.h"
 
 #include <QDir>
@@ -108,6 +109,42 @@ private slots:
         QCOMPARE(inet.GetChunk(8192), QString());
     }
 
+    // What the server is asked for: the typed address read as QUrl reads it tolerantly;
+    // the component keeps the typed text.
+    void sendsTheTolerantAddress_data()
+    {
+        QTest::addColumn<QString>("typed"); // after the server's address
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("blank") << "/echo/ok page.html"
+                               << "/echo/ok%20page.html";
+        QTest::newRow("blank in the query") << "/echo/find?q=a b"
+                                            << "/echo/find?q=a%20b";
+        QTest::newRow("lone percent") << "/echo/100% sure.html"
+                                      << "/echo/100%25%20sure.html";
+        QTest::newRow("letters beyond ASCII") << "/echo/m\u00fcller/\u00e4?q=\u00e9"
+                                              << "/echo/m%C3%BCller/%C3%A4?q=%C3%A9";
+        QTest::newRow("characters no address holds") << "/echo/a|b{c}\"d\""
+                                                     << "/echo/a%7Cb%7Bc%7D%22d%22";
+        QTest::newRow("already encoded") << "/echo/a%20b/%C3%A4%2Fc?q=%3D%26"
+                                         << "/echo/a%20b/%C3%A4%2Fc?q=%3D%26";
+    }
+    void sendsTheTolerantAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        const QString address = QStringLiteral("  ") + m_server.url(typed) + QStringLiteral(" ");
+        Inet inet;
+        StateLog log(inet);
+        inet.setRequestTimeout(10);
+        inet.Execute(address, fetchOperationText(address));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states.last(), int(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), sent);
+        QCOMPARE(inet.url(), address);
+        // The page asked for while nothing runs goes out in the same form.
+        QCOMPARE(inet.OpenURL(address).value_or(QStringLiteral("failed")), sent);
+    }
+
     void failsWithReason_data()
     {
         QTest::addColumn<QString>("url");
@@ -122,6 +159,15 @@ private slots:
         QTest::newRow("closed mid-body") << m_server.url("/cutoff") << 10 << 18 << "bytes remaining";
         QTest::newRow("no answer") << m_server.url("/hang") << 1 << 28 << "Request timed out after 1 seconds";
         QTest::newRow("too many redirects") << m_server.url("/redirect/15") << 10 << 47 << "redirects";
+        // A redirect that is not followed is no page either.
+        QTest::newRow("302 without Location") << m_server.url("/moved") << 10 << 302 << "Found";
+        QTest::newRow("307 without Location")
+            << m_server.url("/moved?status=307") << 10 << 307 << "Temporary Redirect";
+        QTest::newRow("304 not asked for")
+            << m_server.url("/moved?status=304") << 10 << 304 << "Not Modified";
+        QTest::newRow("unknown 3xx") << m_server.url("/moved?status=399") << 10 << 399 << "Redirection";
+        QTest::newRow("Location to another scheme")
+            << m_server.url("/moved?to=ftp://127.0.0.1/x") << 10 << 1 << "ftp";
         QTest::newRow("above 16 MiB") << m_server.url("/huge") << 30 << 63 << "16 MiB";
         QTest::newRow("above 16 MiB unpacked") << m_server.url("/huge?gzip=1") << 30 << 63 << "16 MiB";
         QTest::newRow("empty address") << QString() << 10 << 3 << "";
@@ -144,6 +190,30 @@ private slots:
         QCOMPARE(log.code, code);
         QVERIFY2(log.info.contains(info) && !log.info.isEmpty(), qPrintable(log.info));
         QCOMPARE(inet.GetChunk(8192), QString());
+    }
+
+    // No time-out given is a long one, never none: a server that trickles its page
+    // cannot hold a request without end. Here it stands for one second.
+    void unsetTimeoutEndsATricklingRequest_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("0") << 0;
+        QTest::newRow("-1") << -1;
+        QTest::newRow("-32768") << -32768;
+    }
+    void unsetTimeoutEndsATricklingRequest()
+    {
+        QFETCH(int, timeout);
+        Inet inet;
+        StateLog log(inet);
+        inet.setUnsetTimeoutForTests(1);
+        inet.setRequestTimeout(timeout);
+        inet.Execute(m_server.url("/slow?ms=500&parts=60"));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::Error));
+        QCOMPARE(log.code, int(CURLE_OPERATION_TIMEDOUT));
+        QCOMPARE(log.info, QStringLiteral("Request timed out after 1 seconds"));
+        QCOMPARE(inet.requestTimeout(), timeout);
     }
 
     // A name that cannot be looked up fails like any other request. The look-up runs

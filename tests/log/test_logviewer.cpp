@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +42,17 @@ QByteArray textOfNewViewer()
     const QByteArray text = viewer->logText().toUtf8();
     closeViewer(viewer);
     return text;
+}
+
+// A log of many slices: `entries` entries with the given line end, each holding `extra`.
+QByteArray longLog(int entries, const QByteArray &lineEnd, const QByteArray &extra)
+{
+    QByteArray log;
+    for (int i = 0; i < entries; ++i)
+        log += "http://127.0.0.1/p" + QByteArray::number(i) + ".html" + lineEnd
+            + "Check date: 03-14-2001;  10:22:05" + lineEnd + "STATUS: Code NOT found " + extra + lineEnd
+            + QByteArray(78, '*') + lineEnd;
+    return log;
 }
 
 void typeAtEnd(QPlainTextEdit *box, const QString &text)
@@ -95,6 +108,91 @@ private slots:
         QTest::newRow("empty lines kept") << QByteArray("a\r\n\r\n\r\n") << QByteArray("a\r\n\r\n\r\n");
         QTest::newRow("old code page") << QByteArray("M\xfcller\r\n") << QByteArray("M\xc3\xbcller\r\n");
         QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    // A log of megabytes fills the box a slice at a time, the windows answering in
+    // between; the text, and what "&Save" writes, keep every byte as read.
+    void longLogLoadsWhileTheWindowAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("text"); // what logText() gives, as UTF-8
+        const QByteArray crlfLog = longLog(40000, "\r\n", "m\xc3\xbcller");
+        QTest::newRow("crlf") << crlfLog << crlfLog;
+        QTest::newRow("lf from another editor") << longLog(40000, "\n", "m\xc3\xbcller") << crlfLog;
+        QTest::newRow("lone cr") << longLog(40000, "\r", "m\xc3\xbcller") << crlfLog;
+        QTest::newRow("old code page") << longLog(40000, "\r\n", "m\xfcller") << crlfLog;
+        // Line and paragraph separators inside a line are text, not line ends.
+        const QByteArray separators = longLog(40000, "\r\n",
+                                              "a\xe2\x80\xa8"
+                                              "b\xe2\x80\xa9"
+                                              "c\xef\xb7\x90");
+        QTest::newRow("separators in a line") << separators << separators;
+        // A CR LF split by the end of the first slice is one line end.
+        QByteArray split = longLog(40000, "\r\n", "m\xc3\xbcller");
+        const qsizetype cr = split.indexOf("\r\n", (1 << 20) - 100);
+        split.insert(cr, QByteArray((1 << 20) - 1 - cr, 'x'));
+        QTest::newRow("crlf across slices") << split << split;
+    }
+    void longLogLoadsWhileTheWindowAnswers()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        AppFixture app(false);
+        ScriptedDialogs dialogs;
+        app.writeFile("quillox.log", file);
+        int answered = 0;
+        QTimer other;
+        connect(&other, &QTimer::timeout, this, [&] { ++answered; });
+        other.start(0);
+
+        logfile *viewer = logfile::showLog(nullptr);
+        QVERIFY(viewer->isLoading());
+        QVERIFY(viewer->Text1->isReadOnly());
+        QSignalSpy loaded(viewer, &logfile::loaded);
+        QVERIFY(loaded.wait(60000));
+        QVERIFY2(answered > 2, qPrintable(QString::number(answered)));
+        QVERIFY(!viewer->Text1->isReadOnly());
+        QCOMPARE(viewer->logText().toUtf8(), text);
+        viewer->mnuSave->trigger();
+        QCOMPARE(app.readFile("quillox.log"), text + "\r\n");
+        closeViewer(viewer);
+    }
+
+    // A save while the log is still coming in writes all of it.
+    void saveWhileLoadingWritesTheWholeLog()
+    {
+        AppFixture app(false);
+        ScriptedDialogs dialogs;
+        const QByteArray log = longLog(40000, "\r\n", "x");
+        app.writeFile("quillox.log", log);
+        logfile *viewer = logfile::showLog(nullptr);
+        QVERIFY(viewer->isLoading());
+        viewer->mnuSave->trigger();
+        QVERIFY(!viewer->isLoading());
+        QCOMPARE(app.readFile("quillox.log"), log + "\r\n");
+        typeAtEnd(viewer->Text1, QStringLiteral("edit"));
+        viewer->mnuSave->trigger();
+        QCOMPARE(app.readFile("quillox.log"), log + "edit\r\n");
+        closeViewer(viewer);
+    }
+
+    // Emptying the log while the viewer still reads it leaves the viewer what it read.
+    void emptyingTheLogWhileItLoads()
+    {
+        AppFixture app(false);
+        ScriptedDialogs dialogs;
+        dialogs.answers << QMessageBox::Yes;
+        const QByteArray log = longLog(40000, "\r\n", "x");
+        app.writeFile("quillox.log", log);
+        logfile *viewer = logfile::showLog(nullptr);
+        QVERIFY(viewer->isLoading());
+        createNewLogfileCommand(nullptr);
+        QCOMPARE(app.readFile("quillox.log"), QByteArray());
+        const QByteArray shown = viewer->logText().toUtf8();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.endsWith("\r\n"));
+        QVERIFY(log.startsWith(shown));
+        closeViewer(viewer);
     }
 
     void loadsLineByLine()

@@ -1,15 +1,21 @@
 #include "base/clock.h"
+#include "settings/appsettings.h"
 #include "mail/mail1.h"
+#include "mail/notificationsender.h"
+#include "privatemounts.h"
 #include "smtpcheck.h"
 #include "smtptestserver.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -28,6 +34,7 @@ private slots:
     void laterFailuresAreAsyncErrors();
     void invalidHostFailsAtConnect_data();
     void invalidHostFailsAtConnect();
+    void unansweredLookupKeepsEventsGoing();
     void messageCompletesWhenComponentIsDestroyed_data();
     void messageCompletesWhenComponentIsDestroyed();
     void attachmentsGoUnderOneBoundary();
@@ -324,6 +331,56 @@ void TestMail1::invalidHostFailsAtConnect()
     QVERIFY(!mail.inTransit());
     QTest::qWait(50);
     QCOMPARE(done.size() + failed.size(), 0);
+}
+
+// A resolver that never answers: the look-up takes its time-out, events go on
+// meanwhile, and the host is still not found inside connectToHost(). The test runs in a
+// loopback-only network namespace whose resolver is a socket here that drops what it
+// gets, so no query leaves the machine.
+void TestMail1::unansweredLookupKeepsEventsGoing()
+{
+    if (PrivateMounts::runOutside("unansweredLookupKeepsEventsGoing", PrivateMounts::Network::LoopbackOnly))
+        return;
+    QUdpSocket resolver;
+    QVERIFY2(resolver.bind(QHostAddress(QStringLiteral("127.0.0.53")), 53),
+             qPrintable(resolver.errorString()));
+    QTemporaryDir dir;
+    QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("nameserver 127.0.0.53\noptions timeout:1 attempts:1\n");
+    conf.close();
+    QString error;
+    QVERIFY2(PrivateMounts::bindFile(conf.fileName(), QStringLiteral("/etc/resolv.conf"), &error),
+             qPrintable(error));
+
+    Mail1 mail;
+    fillMessage(mail, QStringLiteral("smtp.partner.example"));
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start(20);
+    QVERIFY(!mail.connectToHost());
+    QCOMPARE(mail.lastError().code, Mail1::hostNotFound);
+    QVERIFY(!mail.inTransit());
+    QVERIFY(resolver.hasPendingDatagrams()); // the look-up did wait for the resolver
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+
+    // A notification whose window is closed during the look-up ends with it, and its
+    // sender goes.
+    auto *sender = new NotificationSender({});
+    const QPointer<NotificationSender> left(sender);
+    QTimer::singleShot(100, sender, [sender] { sender->finishAlone(); });
+    AppSettings settings;
+    settings.smtpHost = QStringLiteral("smtp.partner.example");
+    settings.senderEmail = QStringLiteral("webmaster@mysite.example");
+    QVERIFY(!sender->send({QStringLiteral("partner@example.com"),
+                           QStringLiteral("Quillox checking...."),
+                           {},
+                           {},
+                           QStringLiteral("Hello")},
+                          settings));
+    QCOMPARE(sender->outcome().errorCode, Mail1::hostNotFound);
+    QTRY_VERIFY(left.isNull());
 }
 
 void TestMail1::messageCompletesWhenComponentIsDestroyed_data()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,6 +139,70 @@ private slots:
         QCOMPARE(readSettingsFile(dir.filePath("quillox.ini"), record).status, SettingsReadStatus::Missing);
         QVERIFY(QDir(dir.path()).mkdir("quillox.ini"));
         QCOMPARE(readSettingsFile(dir.filePath("quillox.ini"), record).status, SettingsReadStatus::Missing);
+    }
+
+    // Only the head of a huge or endless file is read; what lies beyond it counts as
+    // lines after the 13th, and reading leaves the file as it was.
+    void readsOnlyTheHead_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<int>("gigabytes"); // NUL bytes the file is extended to
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("values");
+        const int read = int(SettingsReadStatus::Read);
+        const int tooShort = int(SettingsReadStatus::TooShort);
+        const QByteArray twelve = sixTexts + " 5 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n";
+
+        QTest::newRow("a gigabyte after the twelve values")
+            << twelve << 1 << false << read << expected({5, 1, 0, 0, 0, 1});
+        QTest::newRow("one endless line after the twelve values")
+            << twelve + QByteArray(3 * settingsReadLimit, 'x') << 0 << false << read
+            << expected({5, 1, 0, 0, 0, 1});
+        // The twelfth line runs across the limit: it is not taken for a number cut short.
+        QTest::newRow("twelfth value cut by the limit")
+            << sixTexts + " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n" + QByteArray(settingsReadLimit, ' ') + "1\r\n"
+            << 0 << false << tooShort << expected({1, 1, 1, 1, 1, 0});
+        QTest::newRow("a link to /dev/zero")
+            << QByteArray() << 0 << true << tooShort
+            << QStringList{"", "", "", "", "", "0", "0", "0", "0", "0", "0", ""};
+    }
+    void readsOnlyTheHead()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(int, gigabytes);
+        QFETCH(bool, endless);
+        QFETCH(int, status);
+        QFETCH(QStringList, values);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quillox.ini");
+        if (endless) {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(start) == start.size());
+            // A sparse file: a gigabyte that takes no room on the disk.
+            if (gigabytes > 0)
+                QVERIFY(file.resize(qint64(gigabytes) << 30));
+        }
+        const QFileInfo before(path);
+
+        const std::optional<QByteArray> head = readSettingsHead(path);
+        QVERIFY(head);
+        QVERIFY(head->size() <= settingsReadLimit);
+        AppSettings record;
+        const SettingsParse parse = readSettingsFile(path, record);
+        QCOMPARE(int(parse.status), status);
+        QCOMPARE(valuesOf(record, parse), values);
+
+        if (!endless) {
+            const QFileInfo after(path);
+            QCOMPARE(after.size(), before.size());
+            QCOMPARE(after.lastModified(), before.lastModified());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.read(start.size()), start);
+        }
     }
 
     void serialises_data()

@@ -7,6 +7,7 @@ speaks HTTPS. Scenarios by path:
   /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
   /status/N             status N with its standard reason phrase and a small error page
   /redirect/N           N redirects (odd N: 301, even N: 302), then /page
+  /moved?status=N&to=U  status N (default 302) with a small body, and Location U when given
   /gzip                 a page sent with Content-Encoding: gzip
   /latin1               a page declared ISO-8859-1 in the header
   /meta                 a page that declares windows-1252 only in a <meta> tag
@@ -16,12 +17,13 @@ speaks HTTPS. Scenarios by path:
   /cutoff               promises 10000 bytes, sends 100 and closes
   /huge?gzip=1          17 MiB of text, optionally gzip-encoded
   /headers              the request's header lines as the body
+  /echo/...             the request's target (path and query, as sent) as the body
   /peer                 the client's port, to show that a connection was reused
   /count?path=P         how many requests for P (path and query) came so far
   /files/NAME           the file NAME of the --root folder, with the Content-Type held
                         in NAME.type (text/html when there is none) and further header
                         lines in NAME.headers; 404 when missing
-  /moved?to=P&hops=N    N redirects (302, default 1), then to the path P
+  /hops?to=P&n=N        N redirects (302, default 1), then to the path P
   /robots.txt           the file robots.txt of the --root folder, with the status held
                         in robots.txt.status (200 when there is none); 404 when missing
 """
@@ -107,6 +109,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.serve_page([], query)
         self.send_body(301 if left % 2 else 302, b"moved", extra={"Location": "/redirect/%d" % (left - 1)})
 
+    def serve_moved(self, args, query):
+        location = {"Location": query["to"]} if "to" in query else None
+        self.send_body(int(query.get("status", "302")), b"<a href=\"/page\">moved</a>", extra=location)
+
     def serve_gzip(self, args, query):
         body = gzip.compress(("gzip " + PAGE).encode("utf-8"))
         self.send_body(200, body, extra={"Content-Encoding": "gzip"})
@@ -160,6 +166,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for _ in range(size // len(block)):
             self.wfile.write(block)
 
+    def serve_echo(self, args, query):
+        self.send_body(200, self.path.encode("latin-1"), "text/plain")
+
     def serve_headers(self, args, query):
         self.send_body(200, str(self.headers).encode("latin-1"), "text/plain")
 
@@ -197,10 +206,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def serve_moved(self, args, query):
-        hops = int(query.get("hops", "1"))
+    def serve_hops(self, args, query):
+        hops = int(query.get("n", "1"))
         to = query.get("to", "/page")
-        location = to if hops <= 1 else "/moved?hops=%d&to=%s" % (hops - 1, to)
+        location = to if hops <= 1 else "/hops?n=%d&to=%s" % (hops - 1, to)
         self.send_body(302, b"moved", extra={"Location": location})
 
     def serve_robots_txt(self, args, query):

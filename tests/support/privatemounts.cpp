@@ -21,15 +21,25 @@ QString reason(const char *what)
 
 }
 
-bool runOutside(const char *function)
+bool runOutside(const char *function, Network network)
 {
     if (qEnvironmentVariableIsSet(insideVariable))
         return false;
+    QStringList isolation{QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private")};
+    QString start = QStringLiteral("exec \"$0\" \"$1\"");
+    if (network == Network::LoopbackOnly) {
+        // The loopback device of a new network namespace starts down.
+        isolation << QStringLiteral("-n");
+        start = QStringLiteral("ip link set lo up && ") + start;
+    }
     QProcess probe;
-    probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+    probe.start(QStringLiteral("unshare"),
+                isolation
+                    + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), start, QStringLiteral("true")});
     if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit
         || probe.exitCode() != 0) {
-        QTest::qSkip("no private mount namespace may be made here (needs root)", __FILE__, __LINE__);
+        QTest::qSkip("no private mount or network namespace may be made here (needs root)", __FILE__,
+                     __LINE__);
         return true;
     }
     // A data row runs alone: "function:row".
@@ -42,8 +52,9 @@ bool runOutside(const char *function)
     inner.setProcessEnvironment(env);
     inner.setProcessChannelMode(QProcess::MergedChannels);
     inner.start(QStringLiteral("unshare"),
-                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                 QCoreApplication::applicationFilePath(), test});
+                isolation
+                    + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), start,
+                                  QCoreApplication::applicationFilePath(), test});
     const bool ended = inner.waitForFinished(300000);
     const QString output = QString::fromLocal8Bit(inner.readAll());
     const bool ran
@@ -80,6 +91,17 @@ bool makeReadOnly(const QString &folder, QString *error)
     if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
         *error = reason("read-only remount");
         ::umount(path.constData());
+        return false;
+    }
+    return true;
+}
+
+bool bindFile(const QString &source, const QString &target, QString *error)
+{
+    if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr,
+                MS_BIND, nullptr)
+        != 0) {
+        *error = reason("bind mount");
         return false;
     }
     return true;
