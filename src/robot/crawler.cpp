@@ -129,8 +129,13 @@ Crawler::Robots Crawler::robotsVerdict(const QUrl &url) const
     if (!isCrawlable(url))
         return Robots::Unknown;
     const auto found = m_hosts.constFind(hostKey(normalisedAddress(url)));
-    if (found == m_hosts.cend())
-        return Robots::Unknown;
+    if (found == m_hosts.cend()) {
+        // A site this crawl did not visit may be known from an earlier one.
+        RobotsRules kept;
+        if (!m_robots->knownRules(url, &kept))
+            return Robots::Unknown;
+        return kept.isAllowed(robotName, url) ? Robots::Allowed : Robots::Disallowed;
+    }
     switch (found->robots) {
     case RobotsState::Unknown:
     case RobotsState::Fetching:
@@ -221,17 +226,17 @@ bool Crawler::serve(Host &host, const QString &key)
         return false;
     }
     while (!host.queue.empty()) {
-        const Item &head = host.queue.front();
-        if (host.robots == RobotsState::Unreachable) {
-            failed(head, 0, host.unreachable);
-        } else if (!host.rules.isAllowed(robotName, head.url)) {
-            ++m_counts.skipped;
-        } else {
+        if (host.robots != RobotsState::Unreachable
+            && host.rules.isAllowed(robotName, host.queue.front().url))
             break;
-        }
+        const Item head = host.queue.front();
         host.queue.pop_front();
+        if (host.robots == RobotsState::Unreachable)
+            failed(head, 0, host.unreachable);
+        else
+            ++m_counts.skipped;
     }
-    if (host.queue.empty())
+    if (host.queue.empty() || !m_running)
         return false;
     // A redirect finishes the page it belongs to, also at the limit.
     if (m_asked >= m_request.pageLimit && host.queue.front().hops == 0)
@@ -398,7 +403,7 @@ void Crawler::read(const Item &item, const InetWorker::Result &result)
         ++m_counts.matched;
     addPage(
         {item.url, item.depth, result.details.httpStatus, reading.title, QString(), matched, reading.links});
-    if (item.depth >= m_request.depth || reading.nofollow)
+    if (item.depth >= m_request.depth || reading.nofollow || !m_running)
         return;
     for (const PageLink &link : reading.links)
         enqueue(link.target, item.depth + 1, 0, false);

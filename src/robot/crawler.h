@@ -61,8 +61,9 @@ public:
         int waiting = 0; // addresses found and not yet asked for
     };
 
-    // What robots exclusion says of an address: its site's robots.txt has not been
-    // asked for in this crawl (Unknown), or it allows or forbids the address.
+    // What robots exclusion says of an address: its site's robots.txt is not known
+    // (not asked for in this crawl nor kept from an earlier one), or it allows or
+    // forbids the address.
     enum class Robots { Unknown, Allowed, Disallowed };
 
     static constexpr int defaultSpacingMs = 1000;

@@ -190,28 +190,27 @@ void TestCrawler::matchesCodeOrExpression()
     QVERIFY2(site.start(), qPrintable(site.error()));
     Crawler crawler(nullptr, 0, m_cache.get());
 
+    const auto matched = [&crawler] {
+        QStringList paths;
+        for (const CrawledPage &page : crawler.pages()) {
+            if (page.matched)
+                paths << page.address.path();
+        }
+        return paths;
+    };
+
     CrawlRequest request = requestFor(site.url(1, "/"));
     request.code = QStringLiteral("  <A HREF=\"https://www.quillox.example/\">quillox</a>  ");
-    Run run = crawl(crawler, request);
-    QStringList matched;
-    for (const CrawledPage &page : crawler.pages()) {
-        if (page.matched)
-            matched << page.address.path();
-    }
-    QCOMPARE(matched, QStringList{"/deep/d.html"});
+    const Run run = crawl(crawler, request);
+    QCOMPARE(matched(), QStringList{"/deep/d.html"});
     QCOMPARE(run.counts.matched, 1);
 
     request.code.reset();
     SearchExpression::Error error;
     QVERIFY(
         SearchExpression::parse(QStringLiteral("\"link exchange\" NOT moved"), &request.expression, &error));
-    run = crawl(crawler, request);
-    matched.clear();
-    for (const CrawledPage &page : crawler.pages()) {
-        if (page.matched)
-            matched << page.address.path();
-    }
-    QCOMPARE(matched, QStringList{"/deep/d.html"});
+    crawl(crawler, request);
+    QCOMPARE(matched(), QStringList{"/deep/d.html"});
 }
 
 // robots.txt found, missing (404), failing (503), redirected, asking for too long a

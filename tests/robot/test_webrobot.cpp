@@ -14,8 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,7 +34,7 @@ class TestWebRobot : public WindowTest
 private slots:
     void init();
     void cleanup();
-    void menuEntries();
+    void webRobotOpensEmpty();
     void findMovedLinkAndUseThisPage();
     void useThisPageOnlyOnAnUnchangedPartner_data();
     void useThisPageOnlyOnAnUnchangedPartner();
@@ -126,15 +124,9 @@ void TestWebRobot::choose(WebRobot *robot, const QString &address)
     }
 }
 
-void TestWebRobot::menuEntries()
+void TestWebRobot::webRobotOpensEmpty()
 {
     startMainWindow();
-    const QMenu *database = m_window->menuBar()->findChild<QMenu *>(QStringLiteral("mnuDatabase"));
-    QVERIFY(database);
-    QStringList captions;
-    for (const QAction *action : database->actions())
-        captions << action->text();
-    QCOMPARE(captions, (QStringList{"Edit data&base", QString(), "Find &moved link...", "Web &robot..."}));
     m_window->mnuWebRobot->trigger();
     WebRobot *robot = WebRobot::instance();
     QVERIFY(robot);

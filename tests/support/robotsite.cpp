@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int startWaitMs = 10000;
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -25,14 +23,6 @@ RobotSite::RobotSite(int hosts)
 {
     for (int i = 1; i <= hosts; ++i)
         QDir().mkpath(m_root.filePath(QStringLiteral("h%1").arg(i)));
-}
-
-RobotSite::~RobotSite()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
 }
 
 QString RobotSite::filePath(int host, const QString &path) const
@@ -82,25 +72,15 @@ bool RobotSite::start()
     QStringList addresses;
     for (int i = 1; i <= m_hostCount; ++i)
         addresses << QStringLiteral("127.0.0.%1").arg(i);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-                    {QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/robotsite.py"), QStringLiteral("--root"),
-                     m_root.path(), QStringLiteral("--log"), m_root.filePath(QStringLiteral("requests.log")),
-                     QStringLiteral("--hosts"), addresses.join(QLatin1Char(','))});
-    if (!m_process.waitForStarted(startWaitMs)) {
-        m_error = QStringLiteral("cannot start the site: ") + m_process.errorString();
-        return false;
-    }
-    while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(startWaitMs)) {
-            m_error = QStringLiteral("the site printed no addresses");
-            return false;
-        }
-    }
-    m_hosts = QString::fromLatin1(m_process.readLine().trimmed()).split(QLatin1Char(' '));
+    const QByteArray line
+        = m_peer.startForLine(QStringLiteral(QUILLOX_TEST_SUPPORT_DIR "/robotsite.py"),
+                              {QStringLiteral("--root"), m_root.path(), QStringLiteral("--log"),
+                               m_root.filePath(QStringLiteral("requests.log")), QStringLiteral("--hosts"),
+                               addresses.join(QLatin1Char(','))});
+    m_hosts = QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (m_hosts.size() != m_hostCount) {
-        m_error = QStringLiteral("the site printed %1 addresses for %2 hosts")
-                      .arg(m_hosts.size())
+        m_error = QStringLiteral("the site printed \"%1\" for %2 hosts")
+                      .arg(QString::fromLatin1(line))
                       .arg(m_hostCount);
         return false;
     }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "peerprocess.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,7 +33,6 @@ public:
     };
 
     explicit RobotSite(int hosts = 1);
-    ~RobotSite();
     RobotSite(const RobotSite &) = delete;
     RobotSite &operator=(const RobotSite &) = delete;
 
@@ -66,7 +66,7 @@ private:
 
     QTemporaryDir m_root;
     int m_hostCount;
-    QProcess m_process;
+    PeerProcess m_peer;
     QStringList m_hosts;
     QString m_error;
 };

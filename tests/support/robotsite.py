@@ -15,7 +15,7 @@ index.html), and beside a file
 A missing file is a 404. In every body and header "{hN}" stands for host N's
 "address:port", so that pages can link to each other's sites.
 
-Every request is appended to the log as a line of JSON when its answer is about to be
+It serves until its input closes. Every request is appended to the log as a line of JSON when its answer is about to be
 sent: host, path, User-Agent, the connection's number, the times the request arrived
 and was answered, and how many connections to that host were open meanwhile (at most).
 """
@@ -24,10 +24,11 @@ import argparse
 import http.server
 import json
 import os
-import socketserver
 import sys
 import threading
 import time
+
+from httpserver import Server
 
 log_lock = threading.Lock()
 log_file = None
@@ -119,16 +120,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def handle_error(self, request, client_address):
-        # A robot that stops drops its connections.
-        if not isinstance(sys.exc_info()[1], ConnectionError):
-            super().handle_error(request, client_address)
-
-
 def main():
     global log_file
     parser = argparse.ArgumentParser()
@@ -151,7 +142,7 @@ def main():
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     print(" ".join(hosts), flush=True)
-    threading.Event().wait()
+    sys.stdin.buffer.read()  # until the test closes our input
 
 
 if __name__ == "__main__":
