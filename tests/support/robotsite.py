@@ -21,14 +21,13 @@ and was answered, and how many connections to that host were open meanwhile (at 
 """
 
 import argparse
-import http.server
 import json
 import os
 import sys
 import threading
 import time
 
-from httpserver import Server
+import httpserver
 
 log_lock = threading.Lock()
 log_file = None
@@ -48,11 +47,8 @@ def read_or(path, default):
         return substituted(f.read()).decode("latin-1")
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
+class Handler(httpserver.Handler):
+    """The test HTTP server's handler, answering from the host's folder."""
 
     def setup(self):
         super().setup()
@@ -109,13 +105,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log_file.write(json.dumps(record) + "\n")
             log_file.flush()
         try:
-            self.send_response(status)
-            self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
-            for key, value in extra:
-                self.send_header(key, value)
-            self.end_headers()
-            self.wfile.write(body)
+            self.send_body(status, body, content_type, dict(extra))
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
 
@@ -130,7 +120,7 @@ def main():
     log_file = open(options.log, "a")
     servers = []
     for i, address in enumerate(options.hosts.split(",")):
-        server = Server((address, 0), Handler)
+        server = httpserver.Server((address, 0), Handler)
         server.folder = os.path.join(options.root, "h%d" % (i + 1))
         server.lock = threading.Lock()
         server.connections = 0
