@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHostAddress>
 #include <QString>
 
 #include <atomic>
@@ -22,6 +23,13 @@
 class InetWorker
 {
 public:
+    // The largest page, counted after content decoding, that a request accepts.
+    static constexpr qsizetype maxPageBytes = 16 * 1024 * 1024;
+
+    // Asked on the transfer thread about every address curl is about to connect to:
+    // why it must not be connected to, or an empty text when it may be.
+    using AddressCheck = std::function<QString(const QHostAddress &address)>;
+
     struct Request
     {
         quint64 id = 0;
@@ -30,6 +38,20 @@ public:
         bool reportStates = true;
         QByteArray caFile;
         QByteArrayList resolve; // CURLOPT_RESOLVE entries
+
+        // What a crawler changes. Without redirects followed, a redirect is a result
+        // like any other (its Location among the headers); a body longer than
+        // maxBytes fails, or with keepCutBody ends the request with its first
+        // maxBytes; with pagesOnly a body that is neither HTML nor plain text is not
+        // downloaded (Result::notPage). With an addressCheck the request goes to the
+        // server itself, never through a proxy, which would hide the address.
+        bool followRedirects = true;
+        int maxRedirects = 10;
+        qsizetype maxBytes = maxPageBytes;
+        bool keepCutBody = false;
+        bool pagesOnly = false;
+        AddressCheck addressCheck;
+        QByteArray userAgent; // empty: "Quillox/" and the version
     };
 
     struct Result
@@ -40,14 +62,12 @@ public:
         QString info;
         QString text;
         FetchDetails details;
+        bool notPage = false; // pagesOnly: another kind of document, not downloaded
     };
 
     // Raw states 1 to 7 as curl reaches them; a state it skips is not reported.
     using StateSink = std::function<void(quint64 id, int state)>;
     using DoneSink = std::function<void(const Result &result)>;
-
-    // The largest page, counted after content decoding, that a request accepts.
-    static constexpr qsizetype maxPageBytes = 16 * 1024 * 1024;
 
     InetWorker(StateSink stateSink, DoneSink doneSink);
     ~InetWorker();
@@ -76,6 +96,7 @@ private:
     static int onResolverStart(void *, void *, void *clientp);
     static int onSocketOption(void *clientp, curl_socket_t, curlsocktype);
     static int onPrerequest(void *clientp, char *, char *, int, int);
+    static curl_socket_t onOpenSocket(void *clientp, curlsocktype purpose, curl_sockaddr *address);
     static int onDebug(CURL *, curl_infotype type, char *, size_t, void *clientp);
     static size_t onHeader(char *data, size_t size, size_t count, void *clientp);
     static size_t onWrite(char *data, size_t size, size_t count, void *clientp);

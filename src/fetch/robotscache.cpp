@@ -107,6 +107,31 @@ std::optional<RobotsRules> RobotsCache::fetch(const QUrl &robotsUrl) const
     return RobotsRules::parse(download.body);
 }
 
+bool RobotsCache::knownRules(const QUrl &url, RobotsRules *rules) const
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    const auto found = m_sites.constFind(siteKey(url));
+    if (found == m_sites.cend() || found->fetching || !found->rules || !found->fetchedAt.isValid()
+        || found->fetchedAt.secsTo(QDateTime::currentDateTimeUtc()) >= keepSeconds)
+        return false;
+    *rules = *found->rules;
+    return true;
+}
+
+void RobotsCache::remember(const QUrl &url, const RobotsRules &rules)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    Entry &entry = m_sites[siteKey(url)];
+    if (entry.fetching)
+        return; // the fetch under way files its own answer
+    entry.rules = rules;
+    entry.fetchedAt = QDateTime::currentDateTimeUtc();
+}
+
 void RobotsCache::clear()
 {
     std::lock_guard lock(m_mutex);

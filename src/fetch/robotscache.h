@@ -28,6 +28,13 @@ public:
     // The rules for url's site; blocks while they are fetched.
     std::optional<RobotsRules> rulesFor(const QUrl &url);
 
+    // The rules of url's site as kept, without fetching or waiting: false when the
+    // site has no fresh rules (not asked yet, being fetched, or not reachable when
+    // asked). A crawler that fetches robots.txt itself asks here first and hands what
+    // it fetched to remember().
+    bool knownRules(const QUrl &url, RobotsRules *rules) const;
+    void remember(const QUrl &url, const RobotsRules &rules);
+
     // Forgets every site (tests).
     void clear();
     // How many times robots.txt was requested so far (tests).
