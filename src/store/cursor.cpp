@@ -236,25 +236,6 @@ bool Cursor::readRow(const QString &sql, qint64 rowId, QVariantList *values) con
     return found;
 }
 
-QSqlQuery *Cursor::statement(const QString &sql, QString *error) const
-{
-    const QSqlDatabase db = LinkDatabase::connection(m_database);
-    if (m_statementsGeneration != LinkDatabase::generation()) {
-        m_statements.clear();
-        m_statementsGeneration = LinkDatabase::generation();
-    }
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end())
-        return &it.value();
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = q.lastError().text();
-        return nullptr;
-    }
-    return &m_statements.insert(sql, std::move(q)).value();
-}
-
 QString Cursor::field(const QString &name) const
 {
     if (m_mode != Mode::Browse) {
@@ -402,16 +383,18 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
                                       .arg(quotedName(m_table), sets.join(QLatin1Char(','))));
     }
     QString error;
-    QSqlQuery *q = statement(made.value(), &error);
-    if (!q)
+    sqlite3_stmt *write = LinkDatabase::preparedRead(m_database, made.value(), &error);
+    if (!write)
         return fail(error);
+    int index = 0;
     for (const QVariant &v : fields)
-        q->addBindValue(v);
-    q->addBindValue(rowId);
-    const bool stored = q->exec();
+        LinkDatabase::bindValue(write, ++index, v);
+    sqlite3_bind_int64(write, ++index, rowId);
+    const bool stored = sqlite3_step(write) == SQLITE_DONE;
     if (!stored)
-        error = q->lastError().text();
-    q->finish();
+        error = LinkDatabase::stepError(write);
+    sqlite3_reset(write);
+    sqlite3_clear_bindings(write);
     if (!stored)
         return fail(error);
     m_lastModified = rowId;

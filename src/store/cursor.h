@@ -111,11 +111,7 @@ private:
     QStringList m_columns;
     mutable QHash<QString, QString> m_rowSql;        // by the columns read
     mutable QHash<QStringList, QString> m_updateSql; // by the fields written
-    QSqlQuery *statement(const QString &sql, QString *error) const;
-
-    mutable QHash<QString, QSqlQuery> m_statements;
-    mutable quint64 m_statementsGeneration = 0;
-    mutable QVariantList m_currentValues; // of the current row, in column order
+    mutable QVariantList m_currentValues;            // of the current row, in column order
     mutable qint64 m_currentLoaded = -1;
     QString m_error;
 };

@@ -2,10 +2,12 @@
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
+#include "store/walcheckpointer.h"
 #include "appfixture.h"
 #include "quilloxtest.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -211,6 +213,25 @@ private slots:
     }
 
     // The column list both the cursor and the editor's search field choice read.
+    // A run commits a mark after another for hours: the write-ahead log must be copied
+    // back into the file and start over, not grow with every partner, and no mark may
+    // be lost on the way.
+    void writeAheadLogStaysSmall()
+    {
+        AppFixture app;
+        app.addPartners(1);
+        Cursor c;
+        QVERIFY(openAllLinks(c, app));
+        const int commits = 8 * WalCheckpointer::checkpointPages;
+        for (int i = 1; i <= commits; ++i)
+            QVERIFY(c.updateRow(c.currentRowId(), {{QStringLiteral("datechecked"), QString::number(i)}}));
+        const qint64 logPages = QFileInfo(app.databasePath() + QStringLiteral("-wal")).size() / 4096;
+        QVERIFY2(logPages < 3 * WalCheckpointer::checkpointPages, qPrintable(QString::number(logPages)));
+        LinkDatabase::closeAll();
+        QCOMPARE(app.rows("select datechecked from links").value(0).value("datechecked").toString(),
+                 QString::number(commits));
+    }
+
     void tableColumns()
     {
         AppFixture app;
