@@ -1,27 +1,11 @@
 #include "fetch/robotscache.h"
 
-#include <curl/curl.h>
+#include "fetch/inetworker.h"
 
 namespace {
 
 // RFC 9309 asks crawlers to follow at least five redirects for robots.txt.
 constexpr long maxRedirects = 5;
-
-struct Download
-{
-    QByteArray body;
-};
-
-size_t keepUpToLimit(char *data, size_t size, size_t count, void *out)
-{
-    auto *download = static_cast<Download *>(out);
-    const size_t total = size * count;
-    const qsizetype room = RobotsRules::maxBytes - download->body.size();
-    if (room <= 0)
-        return CURL_WRITEFUNC_ERROR; // the rest of the file does not count
-    download->body.append(data, qsizetype(std::min<size_t>(total, size_t(room))));
-    return total;
-}
 
 QString siteKey(const QUrl &url)
 {
@@ -72,39 +56,27 @@ std::optional<RobotsRules> RobotsCache::rulesFor(const QUrl &url)
     return rules;
 }
 
+// Through the program's transfer thread, so that the look-up keeps to the limit of
+// connections to the site that the page fetches keep to, and may reuse theirs.
 std::optional<RobotsRules> RobotsCache::fetch(const QUrl &robotsUrl) const
 {
-    CURL *easy = curl_easy_init();
-    if (!easy)
-        return std::nullopt;
-    Download download;
-    const QByteArray address = robotsUrl.toEncoded();
-    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(timeoutSeconds));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quillox/" QUILLOX_VERSION_TEXT);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepUpToLimit);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &download);
-    if (!m_caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_caFile.constData());
-    const CURLcode result = curl_easy_perform(easy);
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(easy);
+    InetWorker::Request request;
+    request.url = robotsUrl.toEncoded();
+    request.timeoutSeconds = timeoutSeconds;
+    request.reportStates = false;
+    request.caFile = m_caFile;
+    request.maxRedirects = maxRedirects;
+    request.maxBytes = RobotsRules::maxBytes;
+    request.rawBody = true;
+    const InetWorker::Result result = InetWorker::shared()->fetchAndWait(request);
     // A file cut off at the limit still gives its first 500 KiB.
-    const bool complete = result == CURLE_OK
-        || (result == CURLE_WRITE_ERROR && download.body.size() >= RobotsRules::maxBytes);
-    if (!complete || status >= 500 || status < 200)
+    const int status = result.details.httpStatus;
+    if (!result.ok || status >= 500 || status < 200)
         return std::nullopt;
     // A 4xx, or redirects that lead nowhere: the site has no rules to give.
     if (status >= 300)
         return RobotsRules();
-    return RobotsRules::parse(download.body);
+    return RobotsRules::parse(result.body);
 }
 
 void RobotsCache::clear()

@@ -16,11 +16,13 @@
 // Thread-safe: the link analysis asks from its worker threads, and a site asked for by
 // several at once is fetched once while the others wait for it. A 4xx answer allows
 // everything; a 5xx answer or an unreachable site gives no rules (nothing is known).
+// The file comes through the program's transfer thread (InetWorker), within the limit
+// of connections to one host that the page fetches keep to.
 class RobotsCache
 {
 public:
     static constexpr qint64 keepSeconds = 24 * 60 * 60;
-    static constexpr int timeoutSeconds = 10;
+    static constexpr int timeoutSeconds = 10; // once connected
 
     // The one cache of the program.
     static RobotsCache &shared();
