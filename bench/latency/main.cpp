@@ -102,8 +102,10 @@ Round allLinksRun(LocalHttpServer &server, const QStringList &pages)
         if (Form2 *report = Form2::current())
             report->close();
     }
-    round.checked
-        = app.rows(QStringLiteral("select count(*) as n from links where done='CC'")).value(0).value("n").toInt();
+    round.checked = app.rows(QStringLiteral("select count(*) as n from links where done='CC'"))
+                        .value(0)
+                        .value("n")
+                        .toInt();
     LinkDatabase::closeAll();
     return round;
 }
@@ -120,8 +122,9 @@ Round parallelCurl(LocalHttpServer &server, const QStringList &pages, const QStr
     clock.start();
     QProcess shell;
     shell.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"), QStringLiteral("curl -s --parallel --parallel-max 16 -K '%1' | grep -ciF '%2'")
-                                           .arg(config.fileName(), partnerCode)});
+                {QStringLiteral("-c"),
+                 QStringLiteral("curl -s --parallel --parallel-max 16 -K '%1' | grep -ciF '%2'")
+                     .arg(config.fileName(), partnerCode)});
     shell.waitForFinished(-1);
     Round round;
     round.pagesPerSecond = pages.size() / (clock.nsecsElapsed() / 1e9);
@@ -167,22 +170,25 @@ int main(int argc, char *argv[])
                 const Round run = parallelCurl(server, pages, dir.path());
                 curl.push_back(run.pagesPerSecond);
                 curlMost = std::max(curlMost, run.mostPerHost);
-                std::printf("  round %d  curl --parallel-max 16 %7.1f pages/s, most per host %d%s\n", round + 1,
-                            run.pagesPerSecond, run.mostPerHost, run.checked == partners ? "" : ", pages missed");
+                std::printf("  round %d  curl --parallel-max 16 %7.1f pages/s, most per host %d%s\n",
+                            round + 1, run.pagesPerSecond, run.mostPerHost,
+                            run.checked == partners ? "" : ", pages missed");
             } else {
                 const Round run = allLinksRun(server, pages);
                 quillox.push_back(run.pagesPerSecond);
                 quilloxMost = std::max(quilloxMost, run.mostPerHost);
-                std::printf("  round %d  All links run          %7.1f pages/s, most per host %d%s\n", round + 1,
-                            run.pagesPerSecond, run.mostPerHost,
+                std::printf("  round %d  All links run          %7.1f pages/s, most per host %d%s\n",
+                            round + 1, run.pagesPerSecond, run.mostPerHost,
                             run.checked == partners ? "" : ", partners not cleared");
             }
             std::fflush(stdout);
         }
     }
     const double q = median(quillox), c = median(curl);
-    std::printf("median All links run          %7.1f pages/s, most connections to one host %d\n", q, quilloxMost);
-    std::printf("median curl --parallel-max 16 %7.1f pages/s, most connections to one host %d\n", c, curlMost);
+    std::printf("median All links run          %7.1f pages/s, most connections to one host %d\n", q,
+                quilloxMost);
+    std::printf("median curl --parallel-max 16 %7.1f pages/s, most connections to one host %d\n", c,
+                curlMost);
     std::printf("ratio %.2f (goal at least 0.80, at most 2 connections to one host)\n", q / c);
     return 0;
 }

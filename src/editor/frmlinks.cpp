@@ -14,6 +14,7 @@
 #include "ui/twips.h"
 #include "ui/windowtools.h"
 #include "editor/importfile.h"
+#include "editor/importprogress.h"
 #include "editor/partnerimport.h"
 #include "editor/partnersearch.h"
 
@@ -658,7 +659,11 @@ void frmlinks::importTextFile()
     // The edits of the record the import starts on are stored as a move stores them;
     // the window then follows the import only at its end, not at each new record.
     m_binder->storeEdits();
-    const ImportResult result = importPartners(*datPrimaryRS, reader);
+    ImportProgress progress(this);
+    const ImportResult result
+        = importPartners(*datPrimaryRS, reader, [&progress](qsizetype lines, qsizetype at, qsizetype size) {
+              return progress.tell(lines, at, size);
+          });
     if (result.started) {
         // Show the last partner imported, or the record the import started on.
         m_addingRecord = false;
