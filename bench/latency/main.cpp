@@ -6,8 +6,10 @@
 // has open; the benchmark prints the most any one host had at once during each run.
 // Prints every round and the medians.
 //
-// Usage: bench_latency [partners [rounds [hosts [delay ms]]]]
-//   (default 320 partners, 5 rounds, 32 hosts, 50 ms). On a real display:
+// Usage: bench_latency [partners [rounds [hosts [delay ms [pages|all]]]]]
+//   (default 320 partners, 5 rounds, 32 hosts, 50 ms, pages). With "all" every answer
+//   comes after the delay, the sites' robots.txt that the link analysis asks for too;
+//   with "pages" only the pages do. On a real display:
 //   Xvfb :7 & QT_QPA_PLATFORM=xcb DISPLAY=:7 build/bench/latency/bench_latency
 #include "base/runstate.h"
 #include "fetch/robotscache.h"
@@ -47,11 +49,12 @@ struct Round
     int checked = 0; // pages with the code found
 };
 
-QStringList partnerPages(const LocalHttpServer &server, int partners, int hosts, int delayMs)
+// A page's own delay, unless the server delays every answer.
+QStringList partnerPages(const LocalHttpServer &server, int partners, int hosts, int pageDelayMs)
 {
     QStringList pages;
     for (int i = 0; i < partners; ++i)
-        pages << server.hostUrl(i % hosts, QStringLiteral("/page?ms=%1&partner=%2").arg(delayMs).arg(i));
+        pages << server.hostUrl(i % hosts, QStringLiteral("/page?ms=%1&partner=%2").arg(pageDelayMs).arg(i));
     return pages;
 }
 
@@ -149,17 +152,21 @@ int main(int argc, char *argv[])
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const int hosts = argc > 3 ? std::clamp(atoi(argv[3]), 1, 250) : 32;
     const int delayMs = argc > 4 ? std::max(0, atoi(argv[4])) : 50;
+    const bool everyAnswer = argc > 5 && QByteArray(argv[5]) == "all";
 
     LocalHttpServer server;
     server.setHosts(hosts);
+    if (everyAnswer)
+        server.setAnswerDelay(delayMs);
     if (!server.start()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
         return 1;
     }
     QTemporaryDir dir;
-    const QStringList pages = partnerPages(server, partners, hosts, delayMs);
-    std::printf("%d partners on %d hosts, every page answered after %d ms, platform %s\n", partners, hosts,
-                delayMs, qPrintable(QGuiApplication::platformName()));
+    const QStringList pages = partnerPages(server, partners, hosts, everyAnswer ? 0 : delayMs);
+    std::printf("%d partners on %d hosts, every %s answered after %d ms, platform %s\n", partners, hosts,
+                everyAnswer ? "request (robots.txt too)" : "page", delayMs,
+                qPrintable(QGuiApplication::platformName()));
 
     std::vector<double> quillox, curl;
     int quilloxMost = 0, curlMost = 0;

@@ -42,7 +42,8 @@ bool ImportProgress::tell(qsizetype linesRead, qsizetype position, qsizetype siz
 
 void ImportProgress::show()
 {
-    m_dialog = std::make_unique<QProgressDialog>(linesReadText(0), QStringLiteral("Cancel"), 0, steps, m_owner);
+    m_dialog
+        = std::make_unique<QProgressDialog>(linesReadText(0), QStringLiteral("Cancel"), 0, steps, m_owner);
     m_dialog->setWindowTitle(QString::fromLatin1(applicationTitle));
     m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setAutoReset(false);

@@ -68,7 +68,7 @@ struct Inet::SyncWait
 
 Inet::Inet(QObject *parent)
     : QObject(parent)
-    , m_worker(InetWorker::shared())
+    , m_worker(&InetWorker::instance())
 {
     // The sinks run on the transfer thread; queued calls bring their news here. Calls
     // still queued when this object dies are discarded with it.

@@ -109,7 +109,7 @@ public:
     // The most requests in flight at once and the most connections open to one host (a
     // name and a port) at once, at least 1 each. They hold for every transfer of the
     // program, which all share one connection pool (InetWorker); the latest call sets
-    // them, and they last while any Inet lives (16 and 2 until then).
+    // them (16 and 2 until the first).
     void setTransferLimits(int jobs, int perHost);
     // How many downloads ahead may wait: as many as may be in flight.
     int aheadLimit() const;
@@ -168,7 +168,7 @@ private:
     void dropAheads();
     Ahead *aheadOf(quint64 id);
 
-    std::shared_ptr<InetWorker> m_worker;
+    InetWorker *m_worker = nullptr;
     std::shared_ptr<TransferClient> m_client;
     int m_requestTimeout = 0;
     int m_unsetTimeout = unsetRequestTimeout;

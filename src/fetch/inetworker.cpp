@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <pthread.h>
 
 namespace {
@@ -161,16 +160,9 @@ void TransferClient::done(const InetWorker::Result &result)
         m_doneSink(result);
 }
 
-std::shared_ptr<InetWorker> InetWorker::shared()
+InetWorker &InetWorker::instance()
 {
-    static std::mutex mutex;
-    static std::weak_ptr<InetWorker> current;
-    std::lock_guard lock(mutex);
-    std::shared_ptr<InetWorker> worker = current.lock();
-    if (!worker) {
-        worker.reset(new InetWorker);
-        current = worker;
-    }
+    static InetWorker worker;
     return worker;
 }
 
@@ -259,17 +251,6 @@ void InetWorker::promote(quint64 id)
         m_hasCommands = true;
     }
     curl_multi_wakeup(m_multi);
-}
-
-InetWorker::Result InetWorker::fetchAndWait(Request request)
-{
-    std::promise<Result> promise;
-    std::future<Result> result = promise.get_future();
-    request.client
-        = std::make_shared<TransferClient>(nullptr, [&promise](const Result &r) { promise.set_value(r); });
-    request.id = nextId();
-    start(request);
-    return result.get();
 }
 
 void InetWorker::run()

@@ -81,9 +81,9 @@ public:
     // The largest page, counted after content decoding, that a request accepts.
     static constexpr qsizetype maxPageBytes = 16 * 1024 * 1024;
 
-    // The program's one transfer thread, started on first use and ended once the last
-    // holder lets it go.
-    static std::shared_ptr<InetWorker> shared();
+    // The program's one transfer thread, started on first use and ended as the program
+    // ends.
+    static InetWorker &instance();
 
     ~InetWorker();
     InetWorker(const InetWorker &) = delete;
@@ -103,10 +103,6 @@ public:
     void cancelAll(const std::shared_ptr<TransferClient> &client);
     // A waiting request becomes urgent (the page ahead the user now waits for).
     void promote(quint64 id);
-
-    // Runs the request and waits for its result; never on the transfer thread. The
-    // request's client and id are set here.
-    Result fetchAndWait(Request request);
 
 private:
     struct Transfer;

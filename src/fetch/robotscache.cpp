@@ -13,12 +13,58 @@ QString siteKey(const QUrl &url)
         + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
+// What a robots.txt answer says: a file cut off at the limit still gives its first
+// 500 KiB.
+std::optional<RobotsRules> rulesOf(const InetWorker::Result &result)
+{
+    const int status = result.details.httpStatus;
+    if (!result.ok || status >= 500 || status < 200)
+        return std::nullopt;
+    // A 4xx, or redirects that lead nowhere: the site has no rules to give.
+    if (status >= 300)
+        return RobotsRules();
+    return RobotsRules::parse(result.body);
+}
+
 } // namespace
 
 RobotsCache &RobotsCache::shared()
 {
     static RobotsCache cache;
     return cache;
+}
+
+RobotsCache::RobotsCache()
+{
+    auto done = [this](const InetWorker::Result &result) {
+        std::optional<RobotsRules> rules = rulesOf(result);
+        std::lock_guard lock(m_mutex);
+        const QString key = m_pending.take(result.id);
+        if (!key.isEmpty())
+            fetched(key, std::move(rules));
+    };
+    m_client = std::make_shared<TransferClient>(nullptr, done);
+}
+
+RobotsCache::~RobotsCache()
+{
+    m_client->detach();
+}
+
+bool RobotsCache::isKnown(const Entry &entry) const
+{
+    return entry.fetchedAt.isValid() && entry.fetchedAt.secsTo(QDateTime::currentDateTimeUtc()) < keepSeconds;
+}
+
+void RobotsCache::prefetch(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    const QString key = siteKey(url);
+    std::lock_guard lock(m_mutex);
+    Entry &entry = m_sites[key];
+    if (!entry.fetching && !isKnown(entry))
+        startFetch(key, url, entry);
 }
 
 std::optional<RobotsRules> RobotsCache::rulesFor(const QUrl &url)
@@ -29,61 +75,60 @@ std::optional<RobotsRules> RobotsCache::rulesFor(const QUrl &url)
     std::unique_lock lock(m_mutex);
     for (;;) {
         Entry &entry = m_sites[key];
-        if (entry.fetching) {
-            m_fetched.wait(lock);
-            continue;
-        }
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        if (entry.fetchedAt.isValid() && entry.fetchedAt.secsTo(now) < keepSeconds)
+        if (!entry.fetching && isKnown(entry))
             return entry.rules;
-        entry.fetching = true;
-        ++m_fetchCount;
-        break;
+        if (!entry.fetching)
+            startFetch(key, url, entry);
+        m_fetched.wait(lock);
     }
-    lock.unlock();
+}
+
+// Under m_mutex. The analysis, and with it a run, waits for the answer: it goes before
+// the pages waiting to be fetched ahead.
+void RobotsCache::startFetch(const QString &key, const QUrl &url, Entry &entry)
+{
+    entry.fetching = true;
+    ++m_fetchCount;
     QUrl robotsUrl;
     robotsUrl.setScheme(url.scheme().toLower());
     robotsUrl.setHost(url.host());
     robotsUrl.setPort(url.port());
     robotsUrl.setPath(QStringLiteral("/robots.txt"));
-    const std::optional<RobotsRules> rules = fetch(robotsUrl);
-    lock.lock();
-    Entry &entry = m_sites[key];
-    entry.fetching = false;
-    entry.rules = rules;
-    entry.fetchedAt = QDateTime::currentDateTimeUtc();
-    m_fetched.notify_all();
-    return rules;
-}
-
-// Through the program's transfer thread, so that the look-up keeps to the limit of
-// connections to the site that the page fetches keep to, and may reuse theirs.
-std::optional<RobotsRules> RobotsCache::fetch(const QUrl &robotsUrl) const
-{
+    InetWorker &worker = InetWorker::instance();
     InetWorker::Request request;
+    request.id = worker.nextId();
     request.url = robotsUrl.toEncoded();
     request.timeoutSeconds = timeoutSeconds;
     request.reportStates = false;
+    request.urgent = true;
     request.caFile = m_caFile;
     request.maxRedirects = maxRedirects;
     request.maxBytes = RobotsRules::maxBytes;
     request.rawBody = true;
-    const InetWorker::Result result = InetWorker::shared()->fetchAndWait(request);
-    // A file cut off at the limit still gives its first 500 KiB.
-    const int status = result.details.httpStatus;
-    if (!result.ok || status >= 500 || status < 200)
-        return std::nullopt;
-    // A 4xx, or redirects that lead nowhere: the site has no rules to give.
-    if (status >= 300)
-        return RobotsRules();
-    return RobotsRules::parse(result.body);
+    request.client = m_client;
+    m_pending.insert(request.id, key);
+    worker.start(request);
 }
 
+// Under m_mutex.
+void RobotsCache::fetched(const QString &key, std::optional<RobotsRules> rules)
+{
+    Entry &entry = m_sites[key];
+    entry.fetching = false;
+    entry.rules = std::move(rules);
+    entry.fetchedAt = QDateTime::currentDateTimeUtc();
+    m_fetched.notify_all();
+}
+
+// A look-up still on its way is forgotten too: its answer is dropped, and whoever waits
+// for it asks anew.
 void RobotsCache::clear()
 {
     std::lock_guard lock(m_mutex);
     m_sites.clear();
+    m_pending.clear();
     m_fetchCount = 0;
+    m_fetched.notify_all();
 }
 
 int RobotsCache::fetchCount() const

@@ -3,7 +3,8 @@
 Binds port 0 and prints the port as its first line on stdout. With --cert and --key it
 speaks HTTPS. With --hosts N it also listens on 127.0.0.2 ... 127.0.0.(N+1), on the same
 port, and counts the connections open on each address (a host). Any scenario answers
-after M ms with the query wait=M. Scenarios by path:
+after M ms with the query wait=M, or with --wait M when the query has none. Scenarios by
+path:
 
   /page?ms=M            a short UTF-8 HTML page, after M ms (default at once)
   /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
@@ -118,6 +119,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def send_body(self, status, body, content_type="text/html; charset=utf-8", extra=None):
+        if status in (204, 304):  # never a body: one would be read as the next answer
+            body = b""
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -135,7 +138,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if name not in ("count", "connections"):
             with Handler.counts_lock:
                 Handler.counts[self.path] += 1
-        time.sleep(int(query.get("wait", "0")) / 1000.0)
+        time.sleep(int(query.get("wait", self.server.wait)) / 1000.0)
         try:
             if route is None:
                 self.send_body(404, b"no such scenario")
@@ -285,6 +288,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
     root = None
+    wait = 0
 
     def get_request(self):
         request, client = super().get_request()
@@ -322,11 +326,13 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--root")
     parser.add_argument("--hosts", type=int, default=0)
+    parser.add_argument("--wait", type=int, default=0)
     options = parser.parse_args()
     addresses = ["127.0.0.1"] + ["127.0.0.%d" % (2 + i) for i in range(options.hosts)]
     servers = listen(addresses, options)
     for server in servers:
         server.root = options.root
+        server.wait = options.wait
         if options.cert:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(options.cert, options.key)

@@ -35,6 +35,8 @@ bool LocalHttpServer::start()
         arguments << QStringLiteral("--root") << m_fileRoot;
     if (m_hosts > 0)
         arguments << QStringLiteral("--hosts") << QString::number(m_hosts);
+    if (m_answerDelay > 0)
+        arguments << QStringLiteral("--wait") << QString::number(m_answerDelay);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), arguments);
     if (!m_process.waitForStarted(startWaitMs)) {

@@ -27,6 +27,8 @@ public:
     // Partner sites on further hosts: the server listens on 127.0.0.2 ... 127.0.0.(1 +
     // count) too, on the same port; set before start().
     void setHosts(int count) { m_hosts = count; }
+    // Every answer comes after ms (a query's own wait=M aside); set before start().
+    void setAnswerDelay(int ms) { m_answerDelay = ms; }
     // Starts the server and waits for its port; false (see error()) when it did not come up.
     bool start();
     int port() const { return m_port; }
@@ -70,6 +72,7 @@ private:
     QString m_keyFile;
     QString m_fileRoot;
     int m_hosts = 0;
+    int m_answerDelay = 0;
     QProcess m_process;
     int m_port = 0;
     QString m_error;
