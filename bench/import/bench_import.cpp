@@ -41,7 +41,10 @@ public:
     }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool openUrl(const QUrl &) override { return false; }
-    bool startDetached(const QString &, const QStringList &) override { return false; }
+    bool startDetached(const QString &, const QStringList &, std::function<void(int)>) override
+    {
+        return false;
+    }
 };
 
 void createDatabase(const QString &path)

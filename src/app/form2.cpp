@@ -2,8 +2,10 @@
 
 #include "ui/formbuilder.h"
 #include "ui/windowtools.h"
-#include "diagnostics/linkwords.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -79,32 +81,88 @@ Form2::Form2(QWidget *owner)
     fitColumnToView();
 
     connect(Command1, &QPushButton::clicked, this, &Form2::close);
+
+    // Ctrl+C copies the whole report wherever the focus is in the window; the list's
+    // menu offers the same.
+    auto *copy = new QAction(QStringLiteral("&Copy report"), this);
+    copy->setObjectName(QStringLiteral("copyReport"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    connect(copy, &QAction::triggered, this, &Form2::copyReport);
+    addAction(copy);
+    List1->addAction(copy);
+    List1->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 int Form2::addRow(const QString &text)
 {
-    auto *row = new QListWidgetItem(text);
+    return addRow(ReportRow{text});
+}
+
+int Form2::addRow(ReportRow row)
+{
+    const bool ticked = row.ticked;
+    row.ticked = false;
+    m_rows.append(std::move(row));
+    auto *item = new QListWidgetItem;
     // The tick shows the verdict; the user cannot change it.
-    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    row->setCheckState(Qt::Unchecked);
-    List1->addItem(row);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    List1->addItem(item);
+    const int index = rowCount() - 1;
+    showRow(index);
+    if (ticked)
+        tickRow(index);
     List1->repaint();
-    return List1->count() - 1;
+    return index;
 }
 
 void Form2::tickRow(int index)
 {
-    if (QListWidgetItem *row = List1->item(index))
-        row->setCheckState(Qt::Checked);
+    if (index < 0 || index >= rowCount())
+        return;
+    m_rows[index].ticked = true;
+    showRow(index);
 }
 
-void Form2::setRowWords(int index, const QStringList &words)
+void Form2::addWarnings(int index, const QStringList &lines)
 {
-    QListWidgetItem *row = List1->item(index);
-    if (!row || words.isEmpty())
+    if (index < 0 || index >= rowCount() || lines.isEmpty())
         return;
-    row->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    row->setToolTip(LinkWords::sentences(words).join(QLatin1Char('\n')));
+    m_rows[index].warnings += lines;
+    showRow(index);
+}
+
+void Form2::showRow(int index)
+{
+    QListWidgetItem *item = List1->item(index);
+    if (!item)
+        return;
+    const ReportRow &row = m_rows.at(index);
+    item->setText(row.page);
+    item->setCheckState(row.ticked ? Qt::Checked : Qt::Unchecked);
+    item->setIcon(row.warnings.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    QStringList tip = row.warnings;
+    if (!row.verdict.isEmpty())
+        tip.prepend(row.verdict);
+    item->setToolTip(tip.join(QLatin1Char('\n')));
+}
+
+QString Form2::reportText() const
+{
+    QString text;
+    for (const ReportRow &row : m_rows) {
+        QStringList fields{row.ticked ? QStringLiteral("[x]") : QStringLiteral("[ ]"), row.page};
+        if (!row.verdict.isEmpty())
+            fields << row.verdict;
+        fields += row.warnings;
+        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void Form2::copyReport() const
+{
+    QGuiApplication::clipboard()->setText(reportText());
 }
 
 // The close button and the close box both discard the rows: the next row starts a new
@@ -112,6 +170,7 @@ void Form2::setRowWords(int index, const QStringList &words)
 void Form2::done(int result)
 {
     List1->clear();
+    m_rows.clear();
     if (openReport() == this)
         openReport() = nullptr;
     QDialog::done(result);

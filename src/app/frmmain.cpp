@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 
+#include "fetch/codematch.h"
 #include "fetch/inet.h"
 #include "store/cursor.h"
 #include "ui/dialogseam.h"
@@ -9,6 +10,7 @@
 #include "ui/recordnavigator.h"
 #include "ui/twips.h"
 #include "ui/updatethrottle.h"
+#include "ui/windowtools.h"
 #include "diagnostics/checkdiagnostics.h"
 #include "diagnostics/checkhistorywindow.h"
 #include "app/form2.h"
@@ -28,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -315,14 +318,22 @@ void frmMain::styleControls()
 
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text2->setAccessibleName(QStringLiteral("Code to search for"));
+    Text2->setPlaceholderText(QString::fromLatin1(noCodeText));
 
     setTextColor(rtf, statusRed);
     rtf->setReadOnly(true);
     rtf->setAccessibleName(QStringLiteral("Status"));
 
     setTextColor(Label5, captionBlue);
+    // "11 s of 60 s": shown while a fetch waits for its outcome.
+    ProgressBar1->setFormat(QStringLiteral("%v s of %m s"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setAccessibleName(QStringLiteral("Time"));
+
+    // The tool tips that say what the window does not show: the shown partner's status
+    // and last check, and which logging options are on.
+    setToolTipSource(Data1->captionLabel(), [this] { return recordToolTip(); });
+    setToolTipSource(Check3, [this] { return loggingToolTip(); });
 
     // The two options lie over "Auto-Send Email" and hide it: clicks on their captions go
     // to them. The check box stays in the tab order.
@@ -372,6 +383,13 @@ void frmMain::connectControls()
     connect(Option5, &QRadioButton::toggled, this, &frmMain::option5Toggled);
     connect(Option6, &QRadioButton::toggled, this, &frmMain::option6Toggled);
     connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
+    // The keyboard's ways through the partners and out of a fetch, while the focus is
+    // in this window: its own dialogs keep Esc and their tab keys.
+    Data1->takeKeys(centralWidget());
+    auto *stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), centralWidget());
+    stopKey->setObjectName(QStringLiteral("stopKey"));
+    stopKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(stopKey, &QShortcut::activated, this, &frmMain::escapePressed);
 }
 
 // Ending: the close box, "Quit the program" and "E&xit" all ask first.

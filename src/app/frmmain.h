@@ -28,6 +28,8 @@ class QTimer;
 class QToolButton;
 class RecordNavigator;
 class UpdateThrottle;
+struct CheckResult;
+struct ReportRow;
 
 // The main window: it shows the current link partner and holds every control through
 // which a check is started, watched and stopped. The editors, the composer and the mail
@@ -59,7 +61,10 @@ public:
     // separator (" ; " for a check, "; " after a notification) and time. The status
     // line then reads "Database updated...." or, when the store refused, its reason.
     bool markPartner(const QString &done, const QString &separator);
-    // "Record: 3/12"; left as it was for an empty selection.
+    // "Record: 3/12". An empty selection never keeps a caption that names a partner:
+    // it says which partners are missing ("No pending links"), and the page box and
+    // the caption's tool tip say what to do; at startup an empty table leaves the
+    // caption as it was.
     void setRecordCaption();
     // The check marks of the five "Logging options" entries, from the settings.
     void showLoggingMarks();
@@ -193,6 +198,9 @@ private:
     void bindPartners();
     void buildTransfer();
     void partnersMoved();
+    void showEmptySelection();
+    QString recordToolTip() const;
+    QString loggingToolTip() const;
 
     // One handler per control event.
     void command6Clicked(int index);
@@ -215,6 +223,7 @@ private:
     void option6Toggled(bool selected);
     void timer1Tick();
     void formDoubleClicked();
+    void escapePressed();
 
     // The page fetch: the command, the transfer's state events and its outcomes.
     enum class FetchOutcome { Completed, Failed, TimedOut, Stopped };
@@ -225,7 +234,8 @@ private:
     void requestStopped();
     void requestCompleted();
     void connectTimedOut();
-    void recordUnreachable();
+    void recordUnreachable(const QString &reason);
+    void awaitOutcome(bool awaiting);
     bool takeOutcome();
     void startTimer1();
     void showHourglass();
@@ -238,8 +248,8 @@ private:
     void codeFound(CheckStep &step);
     void codeMissing(CheckStep &step);
     void sendAutomatically(CheckStep &step);
-    int addReportRow(bool ticked);
-    int addReportRow(const QString &page, bool ticked);
+    int addCheckedRow(const CheckResult &result, const QString &verdict);
+    int addReportRow(ReportRow row);
     void writeLogEntry();
 
     // What a check adds to its verdict (frmmain_diagnostics): the check history and the
@@ -291,6 +301,8 @@ private:
     QList<qint64> m_rowsAhead;  // partners whose pages were last handed to fetchAhead()
     quint64 m_stoppedFetch = 0; // the fetch whose request the stop command cancelled
     bool m_awaitingOutcome = false;
+    bool m_receivingPage = false; // the chunks of a completed request are being taken
+    bool m_captionShown = false;  // the record caption has named a partner
     bool m_hourglass = false;
     // The status line's latest text. While texts follow each other faster than the eye
     // can read, m_statusDisplay shows the latest in rtf a moment later.

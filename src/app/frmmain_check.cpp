@@ -12,6 +12,7 @@
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "settings/appsettings.h"
+#include "diagnostics/linkwords.h"
 #include "mail/newmessage.h"
 #include "mail/notificationsender.h"
 #include "check/checkstep.h"
@@ -63,7 +64,7 @@ void frmMain::codeFound(CheckStep &step)
     text1->selectExact(int(result.position), int(result.length));
     setStatusText(QStringLiteral("Found code..."));
     setStatusText(step.recordFound() ? QStringLiteral("Database updated....") : result.markError);
-    markReportRowWith(step, addReportRow(result.input.pageAddress, true));
+    markReportRowWith(step, addCheckedRow(result, QStringLiteral("Code found on the page")));
     step.finish([this](const QString &text) { setStatusText(text); });
 }
 
@@ -89,7 +90,10 @@ void frmMain::codeMissing(CheckStep &step)
         break;
     }
     }
-    addReportRow(step.result().input.pageAddress, false);
+    addCheckedRow(step.result(),
+                  step.result().mailDelivered
+                      ? QStringLiteral("Code not found on the page: notification sent")
+                      : QStringLiteral("Code not found on the page: no notification sent"));
     step.finish([this](const QString &text) { setStatusText(text); });
     showArrow();
     setStatusText(QString());
@@ -121,11 +125,16 @@ void frmMain::sendAutomatically(CheckStep &step)
     letEventsRun();
 }
 
-int frmMain::addReportRow(const QString &page, bool ticked)
+// The row of a checked page: ticked for a found code, and marked where the verdict
+// itself may mislead (an empty code passes every page).
+int frmMain::addCheckedRow(const CheckResult &result, const QString &verdict)
 {
-    Form2 *report = Form2::instance(this);
-    const int row = report->addRow(page);
-    if (ticked)
-        report->tickRow(row);
-    return row;
+    ReportRow row{result.input.pageAddress, verdict, LinkWords::sentences(result.words())};
+    row.ticked = result.found;
+    return addReportRow(std::move(row));
+}
+
+int frmMain::addReportRow(ReportRow row)
+{
+    return Form2::instance(this)->addRow(std::move(row));
 }

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -190,7 +191,19 @@ void frmMain::mnuHelpClicked()
                QMessageBox::Warning);
         return;
     }
-    if (!dialogs().startDetached(documentOpener, {help}))
+    // The opener may start and then find no viewer for the file: it says so by its
+    // exit status, which comes once the window has gone on.
+    const QPointer<frmMain> window(this);
+    const auto openerFailed = [window, help](int exitStatus) {
+        if (window)
+            notice(window,
+                   QStringLiteral("The help could not be shown: \"%1\" could not open \"%2\" "
+                                  "(exit status %3).")
+                       .arg(documentOpener, QDir::toNativeSeparators(help))
+                       .arg(exitStatus),
+                   QMessageBox::Warning);
+    };
+    if (!dialogs().startDetached(documentOpener, {help}, openerFailed))
         notice(this,
                QStringLiteral("The help could not be shown: \"%1\" could not be started "
                               "to open \"%2\".")
@@ -211,6 +224,11 @@ void frmMain::mnuDeleteLogClicked()
 void frmMain::mnuCreateLogClicked()
 {
     createNewLogfileCommand(this);
+}
+
+QString frmMain::loggingToolTip() const
+{
+    return loggingOptionsSummary(appSettings());
 }
 
 void frmMain::mnuunfoundClicked()

@@ -9,6 +9,7 @@
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "diagnostics/checkdiagnostics.h"
+#include "diagnostics/linkwords.h"
 #include "check/checkstep.h"
 #include "app/form2.h"
 
@@ -26,7 +27,7 @@ void frmMain::markReportRowWith(CheckStep &step, int row)
     const QPointer<Form2> report = Form2::current();
     step.showWords([report, row](const QStringList &words) {
         if (report)
-            report->setRowWords(row, words);
+            report->addWarnings(row, LinkWords::sentences(words));
     });
 }
 

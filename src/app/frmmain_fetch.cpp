@@ -14,6 +14,7 @@
 #include "settings/appsettings.h"
 #include "log/checklog.h"
 #include "app/eventpause.h"
+#include "app/form2.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,7 +150,7 @@ void frmMain::fetchPage(bool startedByUser)
     setStatusText(QStringLiteral("Contacting host...."));
     startTimer1();
     ++m_fetchNumber;
-    m_awaitingOutcome = true;
+    awaitOutcome(true);
     // A page not fetched ahead ends the downloads ahead: they are asked for anew.
     if (!Inet1->isFetchedAhead(address))
         m_rowsAhead.clear();
@@ -197,8 +198,16 @@ bool frmMain::takeOutcome()
 {
     if (!m_awaitingOutcome)
         return false;
-    m_awaitingOutcome = false;
+    awaitOutcome(false);
     return true;
+}
+
+// While a fetch waits for its outcome the progress bar shows its count in seconds, so a
+// long wait for a slow host does not look like a program that hangs.
+void frmMain::awaitOutcome(bool awaiting)
+{
+    m_awaitingOutcome = awaiting;
+    ProgressBar1->setTextVisible(awaiting);
 }
 
 void frmMain::inetStateChanged(int state)
@@ -280,8 +289,10 @@ void frmMain::inetStateChanged(int state)
 
 void frmMain::requestFailed()
 {
-    setStatusText(QString::number(Inet1->responseCode()) + QStringLiteral(" ; ") + Inet1->responseInfo());
-    recordUnreachable();
+    const QString reason
+        = QString::number(Inet1->responseCode()) + QStringLiteral(" ; ") + Inet1->responseInfo();
+    setStatusText(reason);
+    recordUnreachable(reason);
     scheduleAdvance(FetchOutcome::Failed);
 }
 
@@ -300,8 +311,8 @@ void frmMain::requestStopped()
 }
 
 // A page that could not be fetched: logged as a time-out, and while logging is on the
-// partner is marked pending and listed in the report.
-void frmMain::recordUnreachable()
+// partner is marked pending and listed in the report, the reason in the row's tool tip.
+void frmMain::recordUnreachable(const QString &reason)
 {
     RunState &run = runState();
     run.pendingTimeout = 1;
@@ -311,7 +322,7 @@ void frmMain::recordUnreachable()
     if (run.loggingEnabled == 1) {
         setStatusText(QStringLiteral("URL not found!"));
         recordUnreachableCheck(true);
-        addReportRow(false);
+        addReportRow({text3->text(), QStringLiteral("Page not downloaded: ") + reason});
     } else {
         recordUnreachableCheck(false);
     }
@@ -329,6 +340,8 @@ void frmMain::requestCompleted()
     Image1[1]->show();
     setStatusText(QStringLiteral("Downloading......"));
     QString page;
+    // Esc stops a page that is still being taken in chunks, as the stop button does.
+    m_receivingPage = true;
     QString chunk = Inet1->GetChunk(chunkSize);
     letEventsRun();
     while (!chunk.isEmpty()) {
@@ -342,12 +355,18 @@ void frmMain::requestCompleted()
             return;
         chunk = Inet1->GetChunk(chunkSize);
         letEventsRun();
-        if (interrupted())
+        if (interrupted()) {
+            if (alive)
+                m_receivingPage = false;
             return;
+        }
         setStatusText(QString());
         letEventsRun();
     }
-    if (!alive || fetch != m_fetchNumber)
+    if (!alive)
+        return;
+    m_receivingPage = false;
+    if (fetch != m_fetchNumber)
         return;
 
     Image1[1]->hide();
@@ -390,7 +409,8 @@ void frmMain::timer1Tick()
 void frmMain::connectTimedOut()
 {
     setStatusText(QStringLiteral("Connection timeout....."));
-    recordUnreachable();
+    recordUnreachable(QStringLiteral("no answer within %1 s (the connection timeout)")
+                          .arg(appSettings().connectionTimeout));
     showArrow();
     scheduleAdvance(FetchOutcome::TimedOut);
 }
@@ -405,9 +425,4 @@ void frmMain::writeLogEntry()
                                     [this](const QString &text) { setStatusText(text); });
     else
         clearPendingLogEvents(run);
-}
-
-int frmMain::addReportRow(bool ticked)
-{
-    return addReportRow(text3->text(), ticked);
 }

@@ -203,3 +203,11 @@ void frmMain::cmdStopClicked()
     ProgressBar1->setValue(0);
     showArrow();
 }
+
+// Esc while a page is on its way does what the stop button does; at any other time it
+// does nothing, so it never opens the stop dialog after a run.
+void frmMain::escapePressed()
+{
+    if (cmdStop->isEnabled() && (m_awaitingOutcome || m_receivingPage))
+        cmdStopClicked();
+}

@@ -28,6 +28,8 @@
 #include <QProgressBar>
 #include <QToolButton>
 
+#include <iterator>
+
 void frmMain::bindPartners()
 {
     partners = new Cursor(this);
@@ -73,11 +75,70 @@ void frmMain::showLoggingMarks()
     showLoggingOptionMarks({mnuunfound, mnuFound, mnuMailstatus, mnuDatestamp, mnuTimestamp}, appSettings());
 }
 
+namespace {
+
+// What the window says of an empty selection: the caption, and the way on, in the page
+// box (while it holds no page) and in the caption's tool tip.
+struct EmptySelection
+{
+    const char *query;
+    const char *caption;
+    const char *wayOn;
+};
+
+// clang-format off
+constexpr EmptySelection emptySelections[] = {
+    {Queries::pendingLinks, "No pending links", "No partner is pending. Refresh DB shows all partners again."},
+    {Queries::notifiedLinks, "No notified links", "No partner has been notified. Refresh DB shows all partners again."},
+    {Queries::allLinks, "No partners", "No partners yet. Add them with Database > Edit database (F5), or import "
+        "a text file of page addresses and e-mail addresses there with File > Import text file."},
+};
+// clang-format on
+
+const EmptySelection &emptySelectionOf(const QString &query)
+{
+    for (const EmptySelection &empty : emptySelections)
+        if (query == QLatin1String(empty.query))
+            return empty;
+    return emptySelections[std::size(emptySelections) - 1];
+}
+
+}
+
 void frmMain::setRecordCaption()
 {
-    if (partners->count() == 0 || !partners->hasCurrent())
+    if (partners->count() == 0) {
+        showEmptySelection();
+        return;
+    }
+    text1->setPlaceholderText(QString());
+    if (!partners->hasCurrent())
         return;
     Data1->setCaption(recordCaption(partners->position() + 1, partners->count()));
+    m_captionShown = true;
+}
+
+// A pending or notified run that found nobody says so; an empty table leaves a caption
+// that never named a partner as it was (blank at startup).
+void frmMain::showEmptySelection()
+{
+    const EmptySelection &empty = emptySelectionOf(partners->query());
+    text1->setPlaceholderText(QString::fromLatin1(empty.wayOn));
+    if (m_captionShown || QLatin1String(empty.query) != QLatin1String(Queries::allLinks))
+        Data1->setCaption(QString::fromLatin1(empty.caption));
+}
+
+// The shown partner's status in words and its last check; for an empty selection the
+// way on.
+QString frmMain::recordToolTip() const
+{
+    if (partners->count() == 0)
+        return QString::fromLatin1(emptySelectionOf(partners->query()).wayOn);
+    if (!partners->hasCurrent())
+        return {};
+    const QString checked = partners->field(QStringLiteral("datechecked"));
+    return statusCaption(partners->field(QStringLiteral("done"))) + QLatin1Char('\n')
+        + (checked.isEmpty() ? QStringLiteral("Not checked yet") : QStringLiteral("Last check: ") + checked);
 }
 
 // Every change of the current partner: a move past the last partner goes back to it
@@ -94,10 +155,8 @@ void frmMain::partnersMoved()
     cmdCheck->setEnabled(false);
     setStatusText(QString());
     ProgressBar1->setValue(0);
-    if (partners->count() == 0) {
+    if (partners->count() == 0)
         setNormalPointer();
-        return;
-    }
     setRecordCaption();
 }
 

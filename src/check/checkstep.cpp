@@ -17,6 +17,13 @@ QString checkedStamp(const QDateTime &when)
     return checkDateText(when) + QStringLiteral(" ; ") + checkTimeText(when);
 }
 
+QStringList CheckResult::words() const
+{
+    if (code.isEmpty())
+        return {QString::fromLatin1(noCodeWord)};
+    return {};
+}
+
 CheckStep::CheckStep(CheckInput input, RunState &run, const AppSettings &settings, PartnerMarker marker)
     : m_run(run)
     , m_settings(settings)
@@ -49,7 +56,7 @@ void CheckStep::recordHistory(const char *outcome, const QDateTime &when)
     if (m_diagnostics)
         m_result.historyRow
             = m_diagnostics->record({m_databasePath, m_result.input.partnerRow, m_result.input.pageAddress,
-                                     outcome, m_result.input.fetch, when});
+                                     outcome, m_result.input.fetch, when, m_result.words()});
 }
 
 bool CheckStep::recordFound()
@@ -101,7 +108,8 @@ const CheckResult &CheckStep::finish(const std::function<void(const QString &)> 
         facts.code = m_result.code;
         facts.pageAddress = m_result.input.pageAddress;
         facts.fetch = m_result.input.fetch;
-        m_diagnostics->analyse(m_databasePath, m_result.historyRow, std::move(facts), m_wordsShown);
+        m_diagnostics->analyse(m_databasePath, m_result.historyRow, std::move(facts), m_result.words(),
+                               m_wordsShown);
     }
     // A page that carries the code is not notified; a missing one only by a message the
     // server accepted.

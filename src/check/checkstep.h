@@ -62,6 +62,10 @@ struct CheckResult
     bool mailDelivered = false; // a notification for this check was accepted by the server
     bool logWritten = false;    // the whole log entry is in the file
     qint64 historyRow = -1;     // the check's row in the check history, -1 without one
+
+    // What the verdict itself warns of, as words the check history keeps ahead of any
+    // other: noCodeWord when the code is empty, as every page passes then.
+    QStringList words() const;
 };
 
 // The datechecked text of a check: "03-14-2001 ; 10:22:05".

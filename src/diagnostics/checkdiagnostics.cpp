@@ -62,26 +62,29 @@ qint64 CheckDiagnostics::record(const Check &check)
     row.redirects = check.fetch.redirects;
     row.bytes = check.fetch.bytes;
     row.milliseconds = check.fetch.milliseconds;
+    // A found code's row waits for its analysis; the others have their words now.
     if (row.outcome != QLatin1String(CheckHistory::found))
-        row.flags = QString();
+        row.flags = LinkWords::joined(check.words);
     return CheckHistory::add(check.databasePath, row);
 }
 
 void CheckDiagnostics::analyse(const QString &databasePath, qint64 id, LinkFacts facts,
+                               const QStringList &verdictWords,
                                std::function<void(const QStringList &words)> shown)
 {
     if (!m_enabled)
         return;
-    m_analyzer.analyse(std::move(facts),
-                       [this, databasePath, id, shown = std::move(shown)](const QStringList &words) {
-                           if (id >= 0) {
-                               m_waitingFlags.append({databasePath, id, LinkWords::joined(words)});
-                               if (!m_flagsTimer.isActive())
-                                   m_flagsTimer.start();
-                           }
-                           if (shown)
-                               shown(words);
-                       });
+    m_analyzer.analyse(
+        std::move(facts),
+        [this, databasePath, id, verdictWords, shown = std::move(shown)](const QStringList &words) {
+            if (id >= 0) {
+                m_waitingFlags.append({databasePath, id, LinkWords::joined(verdictWords + words)});
+                if (!m_flagsTimer.isActive())
+                    m_flagsTimer.start();
+            }
+            if (shown)
+                shown(words);
+        });
 }
 
 QString CheckDiagnostics::stamp(const QDateTime &when)

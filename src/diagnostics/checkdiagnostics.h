@@ -30,6 +30,9 @@ public:
         const char *outcome = ""; // CheckHistory::found, missing or failed
         FetchDetails fetch;
         QDateTime when;
+        // The verdict's own words (LinkWords::noCode for an empty code): the history
+        // keeps them ahead of the analysis's.
+        QStringList words;
     };
 
     // Adds the history row of a check; -1 when the file keeps no history. A found
@@ -37,9 +40,9 @@ public:
     qint64 record(const Check &check);
 
     // Analyses the page of a found code; the words go to shown on this thread, and into
-    // row id with one update, made with the next check's row or a moment later, so that
-    // a run commits once per partner.
-    void analyse(const QString &databasePath, qint64 id, LinkFacts facts,
+    // row id after the verdict's own words with one update, made with the next check's
+    // row or a moment later, so that a run commits once per partner.
+    void analyse(const QString &databasePath, qint64 id, LinkFacts facts, const QStringList &verdictWords,
                  std::function<void(const QStringList &words)> shown);
 
     // A run calls this before its next partner: it waits while many pages wait.

@@ -13,6 +13,7 @@ struct Word
 };
 
 constexpr Word words[] = {
+    {noCode, noCodeText},
     {notALink, "Our address is on the page, but not as a link"},
     {nofollow, "The link is nofollow"},
     {sponsored, "The link is marked sponsored"},

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "fetch/codematch.h"
+
 #include <QString>
 #include <QStringList>
 
-// The words a check's link analysis gives, in their fixed order, and what they say to
-// the user. A page whose code was found but whose link does not count for search
-// engines has at least one of them.
+// The words of a check, in their fixed order, and what they say to the user: first the
+// check's own (an empty code), then those its link analysis gives. A page whose code was
+// found but whose link does not count for search engines has at least one of them.
 namespace LinkWords {
 
+// The check's own word, ahead of the analysis's: an empty code, found in every page.
+inline constexpr const char *noCode = noCodeWord;
 inline constexpr const char *notALink = "not-a-link";
 inline constexpr const char *nofollow = "nofollow";
 inline constexpr const char *sponsored = "sponsored";

@@ -1,6 +1,7 @@
 #include "editor/frmlinks.h"
 
 #include "base/runstate.h"
+#include "fetch/codematch.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/mailevents.h"
@@ -250,6 +251,7 @@ void frmlinks::bindBoxes()
         m_binder->bind(lineField(box.index), QString::fromLatin1(box.column));
     }
     codeField()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    codeField()->setPlaceholderText(QString::fromLatin1(noCodeText));
     m_binder->bind(codeField(), QStringLiteral("code"));
     m_binder->bind(Text1, QStringLiteral("datechecked"));
     // The labels of the boxes stand level with the first line of their box.
@@ -479,12 +481,21 @@ void frmlinks::add()
 {
     CommandScope scope(this);
     const QString code = Check1->isChecked() ? codeField()->exactText() : QString();
+    // What was typed while no record was current has no record to go to but the new
+    // one: it stays in its boxes there.
+    QList<QPair<QWidget *, QString>> typed;
+    if (!datPrimaryRS->hasCurrent() && !datPrimaryRS->isAdding()) {
+        typed = m_binder->edits();
+        m_binder->discardEdits();
+    }
     // Stores the edited boxes of the record being left.
     if (!datPrimaryRS->addNew())
         setNormalPointer(); // no reposition follows a start that failed
     txtFields[0]->setFocus();
     // Shown, not typed: a new record left without any typing stores nothing.
     codeField()->setExactText(code);
+    for (const auto &[box, text] : typed)
+        m_binder->fill(box, text);
     Option1->setChecked(true);
     m_addingRecord = true;
 }
@@ -665,9 +676,10 @@ void frmlinks::importTextFile()
               return progress.tell(lines, at, size);
           });
     if (result.started) {
-        // Show the last partner imported, or the record the import started on.
+        // Show the first partner imported, whose code is still to be filled in, or the
+        // record the import started on.
         m_addingRecord = false;
-        if (!datPrimaryRS->moveToRow(result.lastStored >= 0 ? result.lastStored : startRow)) {
+        if (!datPrimaryRS->moveToRow(result.firstStored >= 0 ? result.firstStored : startRow)) {
             m_binder->refresh();
             reposition();
         }

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// A partner import file read line by line: a line ends at a carriage return or at a
-// carriage return followed by a line feed; a line feed alone ends no line and stays in
-// the text. Lines are taken whole (no trimming, no skipping).
+// A partner import file read line by line: a line ends at a carriage return followed by
+// a line feed, at a carriage return alone or at a line feed alone, so files written on
+// Windows, on Linux and on old Macs read alike. Lines are taken whole (no trimming, no
+// skipping).
 class ImportFileReader
 {
 public:

@@ -63,6 +63,8 @@ ImportResult importPartners(Cursor &cursor, ImportFileReader &reader, const Impo
         if (!appender.append({page, email}))
             break;
         result.lastStored = cursor.lastModified();
+        if (result.firstStored < 0)
+            result.firstStored = result.lastStored;
         if (batches.rowStored() && progress && !progress(linesRead, reader.position(), reader.size()))
             break;
     }

@@ -14,7 +14,8 @@ struct ImportResult
     bool complete = false;
     // A pair was read, so the cursor has been used for new records.
     bool started = false;
-    // The row identity of the record stored last, or -1 when none was stored.
+    // The row identities of the records stored first and last, or -1 when none was.
+    qint64 firstStored = -1;
     qint64 lastStored = -1;
 };
 

@@ -6,6 +6,11 @@
 // The code check compares a partner's code with the page text, letter case ignored,
 // everything else (blanks, line breaks, entities) character for character.
 
+// An empty code is found in every page: the code boxes and the check report say so in
+// these words, and the check history keeps the word first among a check's words.
+inline constexpr const char *noCodeText = "No code: every page passes";
+inline constexpr const char *noCodeWord = "no-code";
+
 // Removes leading and trailing blanks (U+0020 only); tabs and line breaks stay.
 QString trimBlanks(const QString &code);
 

@@ -1,6 +1,7 @@
 #include "log/logfile.h"
 
 #include "ui/dialogseam.h"
+#include "ui/tabfocus.h"
 #include "ui/twips.h"
 #include "ui/windowtools.h"
 #include "log/checklog.h"
@@ -57,6 +58,7 @@ logfile::logfile(QWidget *parent)
     Text1 = new QPlainTextEdit(central);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    letTabMoveFocus(Text1);
     Command1 = new QPushButton(QStringLiteral("&Close"), central);
     Command1->setObjectName(QStringLiteral("Command1"));
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);

@@ -18,3 +18,8 @@ const QList<LoggingOption> &loggingOptions();
 
 bool isLoggingOptionOn(const AppSettings &settings, const LoggingOption &option);
 void setLoggingOption(AppSettings &settings, const LoggingOption &option, bool on);
+
+// Which of the five are on, in words, for the tool tip of "Enable Logging": with all of
+// them off a log entry holds only the page address and its mail line, which reads like
+// a pass.
+QString loggingOptionsSummary(const AppSettings &settings);

@@ -33,7 +33,8 @@ QString sendFailureText(const SendOutcome &outcome)
     if (outcome.refusedAtStart)
         return outcome.errorCode == Mail1::hostNotFound ? hostNotFoundText : QString();
     return outcome.error
-        + QStringLiteral("\n\nThe mail was not sent, and the partner's status was not changed.");
+        + QStringLiteral("\n\nThe mail was not sent, and the partner's status was not changed.\n"
+                         "Check the mail server: \"SMTP Host:\" under Options, Mail Options.");
 }
 
 NotificationSender::NotificationSender(PartnerMarker marker, QObject *parent)

@@ -36,8 +36,9 @@ struct SendOutcome
 // the tagline rule in `run`.
 NotificationFields automaticNotification(const QString &email, const QString &code, const RunState &run);
 
-// What the user is told of a send that delivered nothing; empty where the user is told
-// nothing (a Send pressed while a message is in transit).
+// What the user is told of a send that delivered nothing: the mail component's message
+// and the setting to check; empty where the user is told nothing (a Send pressed while
+// a message is in transit).
 QString sendFailureText(const SendOutcome &outcome);
 
 // Sends one partner notification through its mail component: connect, transfer,

@@ -17,3 +17,14 @@ PartnerMarker cursorMarker(Cursor &partners)
         return ok;
     };
 }
+
+QString statusCaption(const QString &done)
+{
+    if (done == QLatin1String("CC"))
+        return QStringLiteral("Checked and Cleared links");
+    if (done == QLatin1String("CM"))
+        return QStringLiteral("Checked/Mail sent");
+    if (done == QLatin1String("P"))
+        return QStringLiteral("Pending links");
+    return QStringLiteral("New link");
+}

@@ -32,7 +32,7 @@ BEGIN DELETE FROM checks WHERE partner = old.rowid; END;
 INSERT INTO mail (header, footer) VALUES (
   'Hello,' || char(13,10) || char(13,10) ||
   'while checking our link exchange we could not find the link to our site that you agreed to carry on your page.' || char(13,10) ||
-  'Please put the following code back on your page:',
+  'Please put our link back on your page, with the code we agreed on.',
   'Thank you for exchanging links with us.' || char(13,10) || char(13,10) ||
   'Best regards,' || char(13,10) || 'The webmaster'
 );

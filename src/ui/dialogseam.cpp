@@ -1,5 +1,6 @@
 #include "ui/dialogseam.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QProcess>
@@ -30,9 +31,23 @@ public:
 
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
 
-    bool startDetached(const QString &program, const QStringList &arguments) override
+    bool startDetached(const QString &program, const QStringList &arguments,
+                       std::function<void(int exitStatus)> failed) override
     {
-        return QProcess::startDetached(program, arguments);
+        // The process object lives until the program ends, to hear how it ended.
+        auto *process = new QProcess(QCoreApplication::instance());
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, failed = std::move(failed)](int code, QProcess::ExitStatus status) {
+                             process->deleteLater();
+                             if (failed && (status != QProcess::NormalExit || code != 0))
+                                 failed(status == QProcess::NormalExit ? code : -1);
+                         });
+        process->start(program, arguments);
+        if (process->waitForStarted())
+            return true;
+        delete process;
+        return false;
     }
 };
 

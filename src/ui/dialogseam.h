@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 // Every message box, file dialog and shell hand-over of the program goes through this
@@ -27,8 +29,12 @@ public:
         = 0;
     // The desktop's "open" action; false when the hand-over itself failed.
     virtual bool openUrl(const QUrl &url) = 0;
-    // Starts a program without waiting; false when it could not be started.
-    virtual bool startDetached(const QString &program, const QStringList &arguments) = 0;
+    // Starts a program without waiting; false when it could not be started. When it
+    // later ends by a failure of its own (a non-zero exit status, or a crash: -1),
+    // failed is called with its exit status on this thread.
+    virtual bool startDetached(const QString &program, const QStringList &arguments,
+                               std::function<void(int exitStatus)> failed)
+        = 0;
 };
 
 DialogSeam &dialogs();

@@ -1,5 +1,6 @@
 #include "ui/exacttextedit.h"
 
+#include "ui/tabfocus.h"
 #include "ui/updatethrottle.h"
 
 #include <QTextCursor>
@@ -23,6 +24,7 @@ ExactTextEdit::ExactTextEdit(QWidget *parent)
     , m_display(new UpdateThrottle(
           UpdateThrottle::pictureIntervalMs, [this] { showPending(); }, this))
 {
+    letTabMoveFocus(this);
     // Text put in with setPlainText() or clear() is what the box holds from then on;
     // a text or selection waiting to be shown is void.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {

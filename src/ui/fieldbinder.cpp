@@ -76,6 +76,15 @@ bool FieldBinder::hasEdits() const
     return false;
 }
 
+QList<QPair<QWidget *, QString>> FieldBinder::edits() const
+{
+    QList<QPair<QWidget *, QString>> out;
+    for (const Binding &b : m_bindings)
+        if (edited(b))
+            out.append({b.widget.data(), editedText(b)});
+    return out;
+}
+
 bool FieldBinder::storeEdits()
 {
     if (m_storing)

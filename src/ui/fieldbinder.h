@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -39,6 +40,8 @@ public:
     // their edits.
     bool storeWith(const QVariantMap &fields);
     bool hasEdits() const;
+    // The boxes the user edited, or a command filled, with their texts.
+    QList<QPair<QWidget *, QString>> edits() const;
     // Forgets the edits without storing them (the row they belong to is gone).
     void discardEdits();
     // A command put this text into the box; it counts as an edit of the current row.

@@ -3,6 +3,7 @@
 #include "ui/exacttextedit.h"
 #include "ui/recordnavigator.h"
 #include "ui/selectalllineedit.h"
+#include "ui/tabfocus.h"
 #include "ui/twips.h"
 
 #include <QCheckBox>
@@ -69,6 +70,13 @@ QToolButton *newPictureButton(const ControlSpec &spec, QWidget *parent)
     button->setIconSize({side, side});
     button->setAccessibleName(QString::fromLatin1(spec.toolTip));
     return button;
+}
+
+QPlainTextEdit *newMultiLineBox(const ControlSpec &spec, QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(QString::fromLatin1(spec.caption), parent);
+    letTabMoveFocus(box);
+    return box;
 }
 
 QComboBox *newComboBox(QWidget *parent, bool editable)
@@ -139,7 +147,7 @@ QWidget *newControl(const ControlSpec &spec, QWidget *parent)
     case ControlKind::SelectAllTextBox:
         return new SelectAllLineEdit(parent);
     case ControlKind::MultiLineBox:
-        return new QPlainTextEdit(caption, parent);
+        return newMultiLineBox(spec, parent);
     case ControlKind::ExactTextBox:
         return new ExactTextEdit(parent);
     case ControlKind::ComboBox:

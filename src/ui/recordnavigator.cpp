@@ -2,10 +2,13 @@
 
 #include "store/cursor.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -93,6 +96,45 @@ void RecordNavigator::resizeEvent(QResizeEvent *event)
     m_caption->setGeometry(2 * buttonWidth, 0, qMax(0, width() - 4 * buttonWidth), h);
     m_next->setGeometry(width() - 2 * buttonWidth, 0, buttonWidth, h);
     m_last->setGeometry(width() - buttonWidth, 0, buttonWidth, h);
+}
+
+void RecordNavigator::takeKeys(QWidget *scope)
+{
+    // The names are those printed on the keys.
+    const struct
+    {
+        QToolButton *button;
+        QKeyCombination key;
+        const char *name;
+    } keys[] = {
+        {m_first, Qt::CTRL | Qt::Key_Home, "Ctrl+Home"},
+        {m_previous, Qt::CTRL | Qt::Key_PageUp, "Ctrl+PgUp"},
+        {m_next, Qt::CTRL | Qt::Key_PageDown, "Ctrl+PgDn"},
+        {m_last, Qt::CTRL | Qt::Key_End, "Ctrl+End"},
+    };
+    for (const auto &k : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(k.key), scope);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, k.button, &QToolButton::click);
+        k.button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(k.button->accessibleName(), QLatin1String(k.name)));
+    }
+    for (QLineEdit *box : scope->findChildren<QLineEdit *>())
+        box->installEventFilter(this);
+}
+
+// A one-line box would claim Ctrl+Home and Ctrl+End before the shortcuts see them; left
+// unclaimed, they go to the shortcuts.
+bool RecordNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeyCombination key = static_cast<QKeyEvent *>(event)->keyCombination();
+        if (key == (Qt::CTRL | Qt::Key_Home) || key == (Qt::CTRL | Qt::Key_End)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordNavigator::setCursor(Cursor *cursor)

@@ -26,6 +26,16 @@ public:
     Cursor *cursor() const { return m_cursor; }
     void setCaption(const QString &caption);
     QString caption() const;
+    QLabel *captionLabel() const { return m_caption; }
+
+    // Ctrl+Home, Ctrl+PgUp, Ctrl+PgDn and Ctrl+End press the first, previous, next and
+    // last buttons while the focus is in scope (the window's client area, so that the
+    // window's own dialogs keep their keys), and the buttons' tool tips name them. A
+    // window gives them to the one navigator of its partners or templates. A multi-line
+    // box that has the focus keeps its own Ctrl+Home and Ctrl+End (the start and the end
+    // of its text); in a one-line box of scope they only repeated Home and End, and move
+    // the navigator.
+    void takeKeys(QWidget *scope);
 
     QToolButton *firstButton() const { return m_first; }
     QToolButton *previousButton() const { return m_previous; }
@@ -34,6 +44,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void first();

@@ -102,6 +102,7 @@ RecordNavigator *editorNavigator(QWidget *parent, Cursor *cursor)
     navigator->setObjectName(QStringLiteral("datPrimaryRS_bar"));
     navigator->setCursor(cursor);
     navigator->setCaption(QStringLiteral(" "));
+    navigator->takeKeys(parent);
     return navigator;
 }
 
@@ -150,6 +151,38 @@ private:
 void keepAtBottom(QWidget *area, QWidget *strip, int stripTwips, QWidget *navigator, int navigatorTwips)
 {
     new BottomEdge(area, strip, stripTwips, navigator, navigatorTwips);
+}
+
+namespace {
+
+class ToolTipSource final : public QObject
+{
+public:
+    ToolTipSource(QWidget *widget, std::function<QString()> source)
+        : QObject(widget)
+        , m_source(std::move(source))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    // Runs before the widget shows its tool tip from the text set here.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            static_cast<QWidget *>(watched)->setToolTip(m_source());
+        return false;
+    }
+
+private:
+    std::function<QString()> m_source;
+};
+
+}
+
+void setToolTipSource(QWidget *widget, std::function<QString()> source)
+{
+    new ToolTipSource(widget, std::move(source));
 }
 
 void bringForward(QWidget *window)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class Cursor;
 class QColor;
 class QGroupBox;
 class QMenu;
-class QString;
 class QWidget;
 class RecordNavigator;
 
@@ -26,7 +29,7 @@ void pasteFocused();
 void addClipboardActions(QMenu *menu, const QString &copyCaption);
 
 // An editor's record navigator on cursor, its caption a single blank until the first
-// reposition.
+// reposition; it takes the navigator keys while the focus is in parent.
 RecordNavigator *editorNavigator(QWidget *parent, Cursor *cursor);
 
 // Binds an editor's navigator to the database at databasePath with a record source and
@@ -36,6 +39,11 @@ bool bindAndRead(Cursor *cursor, const QString &query);
 // Keeps an editor's record navigator along the bottom edge of area, navigatorTwips
 // high, and its button strip right above it, stripTwips high, whatever size area takes.
 void keepAtBottom(QWidget *area, QWidget *strip, int stripTwips, QWidget *navigator, int navigatorTwips);
+
+// The tool tip of widget is made by source each time it is about to show, so it tells
+// how things stand then (a partner's status, the options in force); an empty text
+// shows none.
+void setToolTipSource(QWidget *widget, std::function<QString()> source);
 
 // Shows a window in front, restored when it was minimised; every window that is opened
 // again while open, or shown from hiding, comes forward this way.

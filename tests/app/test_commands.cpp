@@ -492,10 +492,13 @@ private slots:
         QTest::addColumn<bool>("helpThere");
         QTest::addColumn<bool>("viewerStarts");
         QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("exitStatus");  // of the desktop's opener
         QTest::addColumn<QString>("message"); // a part of it; empty: none
-        QTest::newRow("shown") << true << true << true << QString();
-        QTest::newRow("no viewer") << true << false << true << QStringLiteral("could not be started");
-        QTest::newRow("no help file") << false << true << false << QStringLiteral("is missing");
+        QTest::newRow("shown") << true << true << true << 0 << QString();
+        QTest::newRow("no viewer") << true << false << true << 0 << QStringLiteral("could not be started");
+        QTest::newRow("opener found no viewer")
+            << true << true << true << 3 << QStringLiteral("could not open");
+        QTest::newRow("no help file") << false << true << false << 0 << QStringLiteral("is missing");
     }
 
     void helpStartsTheViewer()
@@ -503,19 +506,25 @@ private slots:
         QFETCH(bool, helpThere);
         QFETCH(bool, viewerStarts);
         QFETCH(bool, started);
+        QFETCH(int, exitStatus);
         QFETCH(QString, message);
         if (helpThere)
             m_app->writeFile(QStringLiteral("quillox.html"), "<html></html>");
         m_dialogs->startResult = viewerStarts;
+        m_dialogs->startExitStatus = exitStatus;
         m_window->mnuHelp->trigger();
         const QString help = m_app->path(QStringLiteral("quillox.html"));
         QCOMPARE(kinds(*m_dialogs, "start"), started ? QStringList{"xdg-open " + help} : QStringList());
+        // The opener's exit status comes later; the window does not wait for it.
+        QTest::qWait(50);
         const QStringList messages = m_dialogs->messages();
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QVERIFY2(messages.first().contains(message), qPrintable(messages.first()));
             QVERIFY(messages.first().contains(help));
         }
+        if (exitStatus != 0)
+            QVERIFY(messages.first().contains(QStringLiteral("(exit status %1)").arg(exitStatus)));
     }
 
     // --- the check log entries of "&Reports" ---

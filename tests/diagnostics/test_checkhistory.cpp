@@ -184,7 +184,9 @@ private slots:
         w.gotoUrl();
         QVERIFY(w.waitForFetch());
         QTRY_VERIFY(Form2::current() && !Form2::current()->List1->item(0)->icon().isNull());
-        QCOMPARE(Form2::current()->List1->item(0)->toolTip(), QStringLiteral("The link is nofollow"));
+        // The verdict first, then what the analysis found.
+        QCOMPARE(Form2::current()->List1->item(0)->toolTip(),
+                 QStringLiteral("Code found on the page\nThe link is nofollow"));
         w->partners->moveNext();
         w.gotoUrl();
         QVERIFY(w.waitForFetch());
@@ -193,7 +195,7 @@ private slots:
             2);
         QCoreApplication::processEvents();
         QVERIFY(Form2::current()->List1->item(1)->icon().isNull());
-        QVERIFY(Form2::current()->List1->item(1)->toolTip().isEmpty());
+        QCOMPARE(Form2::current()->List1->item(1)->toolTip(), QStringLiteral("Code found on the page"));
         // An older check of the first partner, as a partner's page could have made it.
         sqliteExec(
             app.databasePath(),

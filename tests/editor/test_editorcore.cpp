@@ -198,8 +198,10 @@ private slots:
         QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"} << true;
         QTest::newRow("no final line end") << QByteArray("a\r\nb") << QStringList{"a", "b"} << true;
         QTest::newRow("cr only") << QByteArray("a\rb\r") << QStringList{"a", "b"} << true;
-        QTest::newRow("lf stays in line") << QByteArray("a\nb\r\nc") << QStringList{"a\nb", "c"} << true;
-        QTest::newRow("lf only is one line") << QByteArray("a\nb\nc\n") << QStringList{"a\nb\nc\n"} << true;
+        QTest::newRow("lf only") << QByteArray("a\nb\nc\n") << QStringList{"a", "b", "c"} << true;
+        QTest::newRow("lf beside crlf") << QByteArray("a\nb\r\nc") << QStringList{"a", "b", "c"} << true;
+        QTest::newRow("lf cr is two line ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"} << true;
+        QTest::newRow("lf lf is a blank line") << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"} << true;
         QTest::newRow("trailing blank line") << QByteArray("a\r\n\r\n") << QStringList{"a", ""} << true;
         QTest::newRow("blank in the middle") << QByteArray("a\r\n\r\nc") << QStringList{"a", "", "c"} << true;
         QTest::newRow("blanks kept") << QByteArray(" a \r\n") << QStringList{" a "} << true;
@@ -240,7 +242,8 @@ private slots:
             << QByteArray("p1\r\ne1\r\n\r\n") << QStringList{"p1|e1"} << false << true;
         QTest::newRow("blank line paired") << QByteArray("\r\ne1\r\n") << QStringList{"|e1"} << true << true;
         QTest::newRow("empty file") << QByteArray() << QStringList{} << true << false;
-        QTest::newRow("line feeds only") << QByteArray("p1\ne1\n") << QStringList{} << false << false;
+        QTest::newRow("line feeds only")
+            << QByteArray("p1\ne1\np2\ne2\n") << QStringList{"p1|e1", "p2|e2"} << true << true;
     }
     void importPartners()
     {
@@ -261,6 +264,7 @@ private slots:
         QCOMPARE(result.complete, complete);
         QCOMPARE(result.started, started);
         QCOMPARE(partners(app), QStringList{"kept|kept@example.com"} + added);
+        QCOMPARE(result.firstStored, added.isEmpty() ? -1 : 2);
         QCOMPARE(result.lastStored, added.isEmpty() ? -1 : lastRowId(app));
         for (const QVariantMap &row :
              app.rows("select name, code, done, datechecked from links where rowid > 1"))

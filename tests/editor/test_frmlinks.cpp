@@ -242,6 +242,49 @@ private slots:
         QCOMPARE(w->navigator->caption(), QStringLiteral("Record: 2/2"));
     }
 
+    // Text typed while no record is current belongs to the record "Add New link" starts;
+    // a code typed then wins over the one "Use same code for new record" keeps.
+    void addNewLinkKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("emptyTable"); // or a search that found nothing
+        QTest::addColumn<bool>("sameCode");
+        QTest::newRow("empty table") << true << false;
+        QTest::newRow("empty table, same code ticked") << true << true;
+        QTest::newRow("search found nothing") << false << false;
+    }
+    void addNewLinkKeepsWhatWasTyped()
+    {
+        QFETCH(bool, emptyTable);
+        QFETCH(bool, sameCode);
+        AppFixture app;
+        if (!emptyTable)
+            addFull(app, "a");
+        ScriptedDialogs dialogs;
+        frmlinks *w = openEditor(app);
+        if (!emptyTable) {
+            w->Text2->setText("zzz");
+            w->Command3->click();
+            QCOMPARE(w->navigator->caption(), QStringLiteral("Record: 0/0"));
+        }
+        w->Check1->setChecked(sameCode);
+        typePartner(w, "typed page", "typed@example.com", "Typed", "typed code");
+        w->cmdAdd->click();
+        QCOMPARE(dialogs.messages(), QStringList{});
+        QVERIFY(w->isAddingRecord());
+        QCOMPARE(w->lineField(0)->text(), QStringLiteral("typed page"));
+        QCOMPARE(w->lineField(1)->text(), QStringLiteral("typed@example.com"));
+        QCOMPARE(w->lineField(3)->text(), QStringLiteral("Typed"));
+        QCOMPARE(w->codeField()->exactText(), QStringLiteral("typed code"));
+        w->cmdUpdate->click();
+        QCOMPARE(dialogs.messages(), QStringList{});
+        const QVariantMap row = partners(app).value(emptyTable ? 0 : 1);
+        QCOMPARE(row.value("page").toString(), QStringLiteral("typed page"));
+        QCOMPARE(row.value("email").toString(), QStringLiteral("typed@example.com"));
+        QCOMPARE(row.value("name").toString(), QStringLiteral("Typed"));
+        QCOMPARE(row.value("code").toString(), QStringLiteral("typed code"));
+        QCOMPARE(row.value("done").toString(), QStringLiteral("N"));
+    }
+
     void newRecordLeftStoresOnlyWhatWasTyped()
     {
         AppFixture app;
@@ -662,7 +705,14 @@ private slots:
         QTest::newRow("trailing blank line")
             << QByteArray("p1\r\ne1\r\np2\r\ne2\r\n\r\n") << QStringList{"p1|e1", "p2|e2"} << false;
         QTest::newRow("empty file") << QByteArray() << QStringList{} << true;
-        QTest::newRow("lf only") << QByteArray("p1\ne1\np2\ne2\n") << QStringList{} << false;
+        // Windows, Linux and old Mac line ends give the same partners.
+        QTest::newRow("lf only") << QByteArray("p1\ne1\np2\ne2\n") << QStringList{"p1|e1", "p2|e2"} << true;
+        QTest::newRow("cr only, four lines")
+            << QByteArray("p1\re1\rp2\re2\r") << QStringList{"p1|e1", "p2|e2"} << true;
+        QTest::newRow("lf only, no final line end")
+            << QByteArray("p1\ne1\np2\ne2") << QStringList{"p1|e1", "p2|e2"} << true;
+        QTest::newRow("lf only, five lines")
+            << QByteArray("p1\ne1\np2\ne2\np3\n") << QStringList{"p1|e1", "p2|e2"} << false;
         QTest::newRow("blank line in the middle")
             << QByteArray("p1\r\n\r\np2\r\ne2\r\n") << QStringList{"p1|", "p2|e2"} << true;
         QTest::newRow("partner already there")
@@ -695,8 +745,11 @@ private slots:
         QCOMPARE(dialogs.messages(), ready ? QStringList{"Ready importing links!"} : QStringList{});
         if (ready && !added.isEmpty())
             QCOMPARE(dialogs.asked.last().icon, QMessageBox::Information);
+        // The editor stands on the first partner imported, whose code is still to fill in.
         QCOMPARE(w->navigator->caption(),
-                 QStringLiteral("Record: %1/%2").arg(added.isEmpty() ? 1 : rows.size()).arg(rows.size()));
+                 QStringLiteral("Record: %1/%2").arg(added.isEmpty() ? 1 : 2).arg(rows.size()));
+        QCOMPARE(w->lineField(0)->text(),
+                 added.isEmpty() ? QStringLiteral("a") : added.first().section('|', 0, 0));
         QVERIFY(w->Option1->isChecked());
     }
 
@@ -785,9 +838,7 @@ private slots:
             QCOMPARE(dialogs.messages(), QStringList{"Ready importing links!"});
         }
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(w->lineField(0)->text(),
-                 cancel ? QStringLiteral("http://partner4999.example/")
-                        : QStringLiteral("http://partner11999.example/"));
+        QCOMPARE(w->lineField(0)->text(), QStringLiteral("http://partner0.example/"));
     }
 };
 

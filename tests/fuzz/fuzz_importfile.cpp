@@ -1,5 +1,5 @@
-// The import file reader: any bytes read back as the lines between the carriage
-// returns (a CR LF counting as one line end), each taken whole, and nothing after them.
+// The import file reader: any bytes read back as the lines between the line ends (a
+// CR LF, a lone CR or a lone LF), each taken whole, and nothing after them.
 #include "base/textfile.h"
 #include "editor/importfile.h"
 
@@ -15,9 +15,9 @@ QStringList expectedLines(const QByteArray &bytes)
     const QString text = decodeLocalText(bytes);
     if (text.isEmpty())
         return {};
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(lineEnd);
-    if (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1String("\r\n")))
+    if (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
         lines.removeLast(); // a last line end closes the last line and starts none
     return lines;
 }

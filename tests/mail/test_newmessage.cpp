@@ -545,7 +545,8 @@ void TestNewMessage::refusedSendLeavesThePartnerAndTheComposer()
     const QString told = m_dialogs->messages().first();
     QVERIFY2(told.contains(reason, Qt::CaseInsensitive), qPrintable(told));
     QVERIFY2(
-        told.endsWith(QStringLiteral("The mail was not sent, and the partner's status was not changed.")),
+        told.endsWith(QStringLiteral("The mail was not sent, and the partner's status was not changed.\n"
+                                     "Check the mail server: \"SMTP Host:\" under Options, Mail Options.")),
         qPrintable(told));
     QCOMPARE(m_host->field("done"), QStringLiteral("P"));
     QCOMPARE(m_host->field("datechecked"), QStringLiteral("as it was"));

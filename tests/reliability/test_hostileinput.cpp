@@ -467,7 +467,10 @@ private slots:
         const QList<QVariantMap> last = app.rows("select page, email from links order by rowid desc limit 1");
         QCOMPARE(last.value(0).value("page").toString(), lastPage);
         QCOMPARE(last.value(0).value("email").toString(), lastEmail);
-        QCOMPARE(editor->lineField(0)->text(), lastPage);
+        // The editor stands on the first partner imported, whose code is to be filled in.
+        const QList<QVariantMap> first
+            = app.rows("select page from links order by rowid limit 1 offset ?", {int(before.size())});
+        QCOMPARE(editor->lineField(0)->text(), first.value(0).value("page").toString().left(150));
     }
 
     // Search texts are values, never query text: quotes, brackets, comment marks and

@@ -89,7 +89,10 @@ public:
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool openUrl(const QUrl &) override { return false; }
-    bool startDetached(const QString &, const QStringList &) override { return false; }
+    bool startDetached(const QString &, const QStringList &, std::function<void(int)>) override
+    {
+        return false;
+    }
 
 private:
     std::function<void()> m_repair;

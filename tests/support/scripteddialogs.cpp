@@ -1,5 +1,8 @@
 #include "scripteddialogs.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 ScriptedDialogs::ScriptedDialogs()
 {
     setDialogs(this);
@@ -55,8 +58,12 @@ bool ScriptedDialogs::openUrl(const QUrl &url)
     return urlResult;
 }
 
-bool ScriptedDialogs::startDetached(const QString &program, const QStringList &arguments)
+bool ScriptedDialogs::startDetached(const QString &program, const QStringList &arguments,
+                                    std::function<void(int exitStatus)> failed)
 {
     asked.append({QStringLiteral("start"), program, QMessageBox::NoIcon, {}, arguments.join(' ')});
+    if (startResult && startExitStatus != 0 && failed)
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [failed = std::move(failed), status = startExitStatus] { failed(status); });
     return startResult;
 }

@@ -29,6 +29,7 @@ public:
     QQueue<QString> fileNames; // empty string = cancel
     bool urlResult = true;
     bool startResult = true;
+    int startExitStatus = 0; // how a started program ends, told a moment after its start
 
     QList<Asked> asked;
     QStringList messages() const; // texts of the message boxes shown so far
@@ -44,5 +45,6 @@ public:
     QString saveFileName(QWidget *, const QString &title, const QString &fileName,
                          const QString &filter) override;
     bool openUrl(const QUrl &url) override;
-    bool startDetached(const QString &program, const QStringList &arguments) override;
+    bool startDetached(const QString &program, const QStringList &arguments,
+                       std::function<void(int exitStatus)> failed) override;
 };
