@@ -206,7 +206,7 @@ bool Inet::isFetchedAhead(const QString &url) const
 void Inet::startAheads()
 {
     for (Ahead &ahead : m_aheads) {
-        if (heldAheadChars() > maxHeldAheadChars)
+        if (heldAheadChars() > m_heldAheadLimit)
             return;
         if (ahead.id == 0)
             ahead.id = startRequest(ahead.url, true, false);

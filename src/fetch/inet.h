@@ -127,6 +127,8 @@ public:
     void setResolveForTests(const QByteArrayList &entries);
     // For tests only: what a RequestTimeout of 0 or less stands for, in seconds.
     void setUnsetTimeoutForTests(int seconds) { m_unsetTimeout = seconds; }
+    // For tests only: how many characters the pages that came ahead may hold.
+    void setHeldAheadLimitForTests(qsizetype chars) { m_heldAheadLimit = chars; }
 
 signals:
     void StateChanged(int state);
@@ -172,6 +174,7 @@ private:
     std::shared_ptr<TransferClient> m_client;
     int m_requestTimeout = 0;
     int m_unsetTimeout = unsetRequestTimeout;
+    qsizetype m_heldAheadLimit = maxHeldAheadChars;
     QString m_url;
     QString m_caFile;
     QByteArrayList m_resolve;

@@ -580,6 +580,33 @@ private slots:
         QCOMPARE(m_server.requestCount(QUrl(later).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)), 1);
     }
 
+    // Pages that came ahead are kept whole until their turn: while they hold more than
+    // the limit, the next download ahead is not started; taking one over makes room.
+    void holdsBackAheadsWhilePagesWait()
+    {
+        Inet inet;
+        StateLog log(inet);
+        inet.setHeldAheadLimitForTests(10000);
+        const QString big = QStringLiteral("/big?size=20000&held=1");
+        const QString next = QStringLiteral("/page?held=2");
+        inet.fetchAhead(m_server.url(big));
+        QTRY_COMPARE(m_server.requestCount(big), 1);
+        QTest::qWait(300); // room for it to come
+        inet.fetchAhead(m_server.url(next));
+        QTest::qWait(300);
+        QCOMPARE(m_server.requestCount(next), 0);
+        inet.Execute(m_server.url(big));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.chunks.join(QString()), LocalHttpServer::bigPattern(20000));
+        QTRY_COMPARE(m_server.requestCount(next), 1);
+        log.states.clear();
+        log.chunks.clear();
+        inet.Execute(m_server.url(next));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(m_server.requestCount(next), 1);
+    }
+
     // Two partners may share a page: each asks for it once, each takes one download.
     void sharedPageAheadForEachAsker()
     {
