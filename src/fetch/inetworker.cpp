@@ -194,17 +194,25 @@ InetWorker::~InetWorker()
     curl_multi_cleanup(m_multi);
 }
 
+// Queues a command for the transfer thread and wakes it.
+template<typename Command> void InetWorker::command(Command queue)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        queue();
+        m_hasCommands = true;
+    }
+    curl_multi_wakeup(m_multi);
+}
+
 void InetWorker::setLimits(Limits limits)
 {
     limits.jobs = std::max(1, limits.jobs);
     limits.perHost = std::max(1, limits.perHost);
-    {
-        std::lock_guard lock(m_mutex);
+    command([&] {
         m_wantedLimits = limits;
         m_limitsChanged = true;
-        m_hasCommands = true;
-    }
-    curl_multi_wakeup(m_multi);
+    });
 }
 
 InetWorker::Limits InetWorker::limits() const
@@ -215,42 +223,22 @@ InetWorker::Limits InetWorker::limits() const
 
 void InetWorker::start(const Request &request)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_starts.push_back(request);
-        m_hasCommands = true;
-    }
-    curl_multi_wakeup(m_multi);
+    command([&] { m_starts.push_back(request); });
 }
 
 void InetWorker::cancel(quint64 id)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_cancels.push_back(id);
-        m_hasCommands = true;
-    }
-    curl_multi_wakeup(m_multi);
+    command([&] { m_cancels.push_back(id); });
 }
 
 void InetWorker::cancelAll(const std::shared_ptr<TransferClient> &client)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_clientCancels.push_back(client);
-        m_hasCommands = true;
-    }
-    curl_multi_wakeup(m_multi);
+    command([&] { m_clientCancels.push_back(client); });
 }
 
 void InetWorker::promote(quint64 id)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_promotions.push_back(id);
-        m_hasCommands = true;
-    }
-    curl_multi_wakeup(m_multi);
+    command([&] { m_promotions.push_back(id); });
 }
 
 void InetWorker::run()

@@ -108,6 +108,7 @@ private:
     struct Transfer;
 
     InetWorker();
+    template<typename Command> void command(Command queue);
     void run();
     bool takeCommands();
     void enqueue(Request request);
@@ -136,11 +137,10 @@ private:
     std::atomic<quint64> m_lastId{0};
     CURLM *m_multi = nullptr;
     std::map<quint64, std::unique_ptr<Transfer>> m_transfers;
-    // Requests not yet in flight, in the order they go: the urgent ones first. The host
-    // of each is in its url's key of m_hostOf.
+    // Requests not yet in flight, in the order they go: the urgent ones first.
     std::deque<Request> m_urgent;
     std::deque<Request> m_waiting;
-    QHash<quint64, QByteArray> m_hostOf; // waiting and in flight: "name:port"
+    QHash<quint64, QByteArray> m_hostOf; // "name:port" of each request waiting or in flight
     QHash<QByteArray, int> m_busyHosts;  // requests in flight per host
     Limits m_limits;                     // in force on the transfer thread
 

@@ -50,6 +50,11 @@ struct StateLog
     {
         return QTest::qWaitFor([this] { return !states.isEmpty() && states.last() >= Inet::Error; }, ms);
     }
+    void clear()
+    {
+        states.clear();
+        chunks.clear();
+    }
     bool waitForState(int state)
     {
         return QTest::qWaitFor([this, state] { return !states.isEmpty() && states.last() >= state; }, waitMs);
@@ -571,8 +576,7 @@ private slots:
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.chunks.join(QString()), pageText);
         QCOMPARE(m_server.requestCount(QStringLiteral("/page?stale=1")), 2);
-        log.states.clear();
-        log.chunks.clear();
+        log.clear();
         inet.Execute(later);
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
@@ -599,8 +603,7 @@ private slots:
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.chunks.join(QString()), LocalHttpServer::bigPattern(20000));
         QTRY_COMPARE(m_server.requestCount(next), 1);
-        log.states.clear();
-        log.chunks.clear();
+        log.clear();
         inet.Execute(m_server.url(next));
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
@@ -617,8 +620,7 @@ private slots:
         inet.fetchAhead(m_server.url(path));
         QTRY_COMPARE(m_server.requestCount(path), 2);
         for (int twin = 0; twin < 2; ++twin) {
-            log.states.clear();
-            log.chunks.clear();
+            log.clear();
             inet.Execute(m_server.url(path));
             QVERIFY(log.waitForEnd());
             QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
@@ -655,8 +657,7 @@ private slots:
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
         QCOMPARE(log.chunks.join(QString()), pageText);
-        log.states.clear();
-        log.chunks.clear();
+        log.clear();
         inet.Execute(m_server.hostUrl(1, other));
         QVERIFY(log.waitForEnd());
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
