@@ -135,10 +135,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = [p for p in url.path.split("/") if p]
         name = parts[0] if parts else ""
         route = getattr(self, "serve_" + name.replace(".", "_"), None)
-        if name not in ("count", "connections"):
+        if name not in ("count", "connections"):  # the questions about the others
             with Handler.counts_lock:
                 Handler.counts[self.path] += 1
-        time.sleep(int(query.get("wait", self.server.wait)) / 1000.0)
+            time.sleep(int(query.get("wait", self.server.wait)) / 1000.0)
         try:
             if route is None:
                 self.send_body(404, b"no such scenario")
