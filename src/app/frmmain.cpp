@@ -3,6 +3,7 @@
 #include "fetch/codematch.h"
 #include "fetch/inet.h"
 #include "store/cursor.h"
+#include "ui/accessibilitypacer.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/formbuilder.h"
@@ -134,6 +135,11 @@ const frmMain::MenuSpec frmMain::menus[] = {
     {M::Menu, "mnuDatabase", nullptr, "&Database"},
     {M::Entry, "mnuEditDatabase", "mnuDatabase", "Edit data&base", "F5", &F::mnuEditDatabase,
      &F::mnuEditDatabaseClicked},
+    {M::Separator, nullptr, "mnuDatabase", nullptr},
+    {M::Entry, "mnuFindMovedLink", "mnuDatabase", "Find &moved link...", nullptr, &F::mnuFindMovedLink,
+     &F::mnuFindMovedLinkClicked},
+    {M::Entry, "mnuWebRobot", "mnuDatabase", "Web &robot...", nullptr, &F::mnuWebRobot,
+     &F::mnuWebRobotClicked},
     {M::Menu, "mnuMail", nullptr, "&Mail"},
     {M::Entry, "mnusend", "mnuMail", "&Send mail", nullptr, &F::mnusend, &F::mnusendClicked},
     {M::Entry, "mnuCustomize", "mnuMail", "&Customize", "F6", &F::mnuCustomize, &F::mnuCustomizeClicked},
@@ -186,7 +192,9 @@ frmMain::frmMain(QWidget *parent)
     connectControls();
     bindPartners();
     new PaintThrottle(this, UpdateThrottle::pictureIntervalMs);
+    AccessibilityPacer::install();
     buildStatusLine();
+    buildBusyIndicators();
     buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.
     resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());

@@ -3,6 +3,7 @@
 #include "editor/editorhost.h"
 #include "mail/composerhost.h"
 #include "reader/readerhost.h"
+#include "robot/robothost.h"
 
 #include <QMainWindow>
 
@@ -14,6 +15,7 @@ class Cursor;
 class ExactTextEdit;
 class FieldBinder;
 class Inet;
+class PacedHourglass;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -32,12 +34,17 @@ struct CheckResult;
 struct ReportRow;
 
 // The main window: it shows the current link partner and holds every control through
-// which a check is started, watched and stopped. The editors, the composer and the mail
-// reader reach it only through PartnerEditorHost, ComposerHost and MailReaderHost; the
-// controls are public, and named as
+// which a check is started, watched and stopped. The editors, the composer, the mail
+// reader and the web robot reach it only through PartnerEditorHost, ComposerHost,
+// MailReaderHost and RobotHost; the controls are public, and named as
 // the window's controls, so that the tests and the screenshot tool can drive and fill
 // them.
-class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost, public MailReaderHost
+class frmMain final :
+    public QMainWindow,
+    public ComposerHost,
+    public PartnerEditorHost,
+    public MailReaderHost,
+    public RobotHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -84,6 +91,9 @@ public:
     // What the mail reader needs from the main window.
     bool runInProgress() const override;
     void showPartner(qint64 row) override;
+
+    // What the web robot needs from the main window.
+    void partnerPageChanged(qint64 row, const QString &page) override;
 
     // Ends the process once the user confirmed the exit question. The real one ends it
     // at once, even from inside a handler that lets events run, so that nothing resumes
@@ -161,6 +171,8 @@ public:
     QAction *mnuCopy = nullptr;
     QAction *mnuPaste = nullptr;
     QAction *mnuEditDatabase = nullptr;
+    QAction *mnuFindMovedLink = nullptr;
+    QAction *mnuWebRobot = nullptr;
     QAction *mnusend = nullptr;
     QAction *mnuCustomize = nullptr;
     QAction *mnuReadMail = nullptr;
@@ -240,6 +252,8 @@ private:
     void startTimer1();
     void showHourglass();
     void showArrow();
+    void showBusyIcon(bool shown);
+    void buildBusyIndicators();
     void buildStatusLine();
     void setStatusText(const QString &text);
 
@@ -274,6 +288,8 @@ private:
     void mnuCopyClicked();
     void mnuPasteClicked();
     void mnuEditDatabaseClicked();
+    void mnuFindMovedLinkClicked();
+    void mnuWebRobotClicked();
     void mnusendClicked();
     void mnuCustomizeClicked();
     void mnuReadMailClicked();
@@ -303,7 +319,9 @@ private:
     bool m_awaitingOutcome = false;
     bool m_receivingPage = false; // the chunks of a completed request are being taken
     bool m_captionShown = false;  // the record caption has named a partner
-    bool m_hourglass = false;
+    PacedHourglass *m_hourglass = nullptr;
+    bool m_busyIconShown = true;
+    UpdateThrottle *m_busyIconDisplay = nullptr;
     // The status line's latest text. While texts follow each other faster than the eye
     // can read, m_statusDisplay shows the latest in rtf a moment later.
     QString m_statusText;
