@@ -22,8 +22,9 @@ class TransferClient;
 
 // The transfer thread of the program: one libcurl multi handle that every HTTP request
 // of the process goes through (the page fetches of every Inet, the robots.txt look-ups
-// of the link analysis), so that connections and name look-ups are reused from one
-// request to the next, and so that the limits hold for the program as a whole:
+// of the link analysis, the web robot's crawl), so that connections and name look-ups
+// are reused from one request to the next, and so that the limits hold for the program
+// as a whole:
 //
 // - at most Limits::jobs requests are in flight at once; the others wait in the order
 //   they were started, urgent ones (a page the user waits for) before the rest;
