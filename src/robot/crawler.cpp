@@ -51,12 +51,13 @@ Crawler::Crawler(QObject *parent, int minimumSpacingMs, RobotsCache *robots)
         QMetaObject::invokeMethod(
             this, [this, result] { onResult(result); }, Qt::QueuedConnection);
     };
-    m_worker = std::make_unique<InetWorker>([](quint64, int) {}, done);
+    m_client = std::make_shared<TransferClient>(nullptr, done);
 }
 
 Crawler::~Crawler()
 {
-    m_worker.reset(); // joins the transfer thread before the members go
+    InetWorker::instance().cancelAll(m_client);
+    m_client->detach(); // no result reaches this crawler once this returns
 }
 
 QByteArray Crawler::userAgent()
@@ -99,7 +100,7 @@ void Crawler::stop()
     if (!m_running)
         return;
     for (const auto &[id, transfer] : m_transfers)
-        m_worker->cancel(id);
+        InetWorker::instance().cancel(id);
     m_transfers.clear();
     for (Host &host : m_hosts) {
         host.busy = false;
@@ -268,6 +269,7 @@ InetWorker::Request Crawler::baseRequest(const QUrl &url) const
     request.reportStates = false;
     request.caFile = m_caFile;
     request.resolve = m_resolve;
+    request.client = m_client;
     request.userAgent = userAgent();
     if (!m_allowInternal)
         request.addressCheck = &internalAddressRefusal;
@@ -277,20 +279,20 @@ InetWorker::Request Crawler::baseRequest(const QUrl &url) const
 void Crawler::startTransfer(Host &host, const QString &key, const QUrl &url, bool robots, const Item &item)
 {
     InetWorker::Request request = baseRequest(url);
-    request.id = ++m_lastId;
+    request.id = InetWorker::instance().nextId();
     if (robots) {
         // Robots exclusion asks crawlers to follow five redirects for robots.txt and to
         // read at least 500 KiB of it.
         request.maxRedirects = maxRedirectsInRow;
         request.maxBytes = RobotsRules::maxBytes;
-        request.keepCutBody = true;
+        request.rawBody = true;
     } else {
         request.followRedirects = false;
         request.pagesOnly = true;
     }
     host.busy = true;
     m_transfers[request.id] = {key, robots, item};
-    m_worker->start(request);
+    InetWorker::instance().start(request);
 }
 
 void Crawler::onResult(const InetWorker::Result &result)
@@ -323,7 +325,7 @@ void Crawler::robotsArrived(Host &host, const InetWorker::Result &result)
     // No file to read (a redirect that leads nowhere, a 4xx): every address is allowed.
     const bool noFile = answered(result, 300, 500) || (!result.ok && result.code == CURLE_TOO_MANY_REDIRECTS);
     if (readable || noFile) {
-        host.rules = readable ? RobotsRules::parse(result.text.toUtf8()) : RobotsRules();
+        host.rules = readable ? RobotsRules::parse(result.body) : RobotsRules();
         host.robots = RobotsState::Known;
         m_robots->remember(host.someUrl, host.rules);
     } else if (answered(result, 500, 600)) {

@@ -162,7 +162,7 @@ private:
 
     int m_minimumSpacingMs;
     RobotsCache *m_robots;
-    std::unique_ptr<InetWorker> m_worker;
+    std::shared_ptr<TransferClient> m_client;
     QTimer *m_timer = nullptr;
     QElapsedTimer m_clock;
 
@@ -173,7 +173,6 @@ private:
     QHash<QString, Host> m_hosts;
     QSet<QString> m_seen; // normalised addresses found so far
     quint64 m_nextOrder = 0;
-    quint64 m_lastId = 0;
     std::map<quint64, Transfer> m_transfers; // under way, by request number
     int m_asked = 0;                         // pages asked for, towards the limit
     QList<CrawledPage> m_pages;
