@@ -37,14 +37,42 @@ void setClock(Clock clock)
     current() = std::move(clock);
 }
 
-// Written digit by digit: a run stamps every page it checks twice or more, and Qt's
-// date formats go through the locale and the calendar each time.
+namespace {
+
+// value (0 or more) with at least width digits, zero-padded.
+void appendDigits(QString &text, int value, int width)
+{
+    char16_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        text += u'0';
+    while (count > 0)
+        text += QChar(digits[--count]);
+}
+
+}
+
+// Written digit by digit: a run stamps every page it checks twice or more, and
+// QString::asprintf costs more than the rest of the mark.
 QString checkDateText(const QDateTime &when)
 {
     if (!when.isValid())
         return {};
     const QDate date = when.date();
-    return QString::asprintf("%02d-%02d-%04d", date.month(), date.day(), date.year());
+    if (date.year() < 0)
+        return QString::asprintf("%02d-%02d-%04d", date.month(), date.day(), date.year());
+    QString text;
+    text.reserve(10);
+    appendDigits(text, date.month(), 2);
+    text += u'-';
+    appendDigits(text, date.day(), 2);
+    text += u'-';
+    appendDigits(text, date.year(), 4);
+    return text;
 }
 
 QString checkTimeText(const QDateTime &when)
@@ -52,5 +80,12 @@ QString checkTimeText(const QDateTime &when)
     if (!when.isValid())
         return {};
     const QTime time = when.time();
-    return QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second());
+    QString text;
+    text.reserve(8);
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
+    return text;
 }

@@ -29,6 +29,8 @@ private slots:
                                        << "23:59:59";
         QTest::newRow("midnight") << QDateTime(QDate(2001, 1, 1), QTime(0, 0)) << "01-01-2001"
                                   << "00:00:00";
+        QTest::newRow("year of three digits") << QDateTime(QDate(987, 6, 5), QTime(4, 3, 2)) << "06-05-0987"
+                                              << "04:03:02";
         QTest::newRow("none") << QDateTime() << ""
                               << "";
     }
