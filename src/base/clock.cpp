@@ -1,5 +1,6 @@
 #include "base/clock.h"
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -87,5 +88,33 @@ QString checkTimeText(const QDateTime &when)
     appendDigits(text, time.minute(), 2);
     text += u':';
     appendDigits(text, time.second(), 2);
+    return text;
+}
+
+QString isoLocalText(const QDateTime &when)
+{
+    if (!when.isValid())
+        return {};
+    const QDate date = when.date();
+    const QTime time = when.time();
+    const int offset = when.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    QString text;
+    text.reserve(25);
+    if (date.year() < 0)
+        text += when.toString(QStringLiteral("yyyy-MM-dd"));
+    else {
+        appendDigits(text, date.year(), 4);
+        text += u'-';
+        appendDigits(text, date.month(), 2);
+        text += u'-';
+        appendDigits(text, date.day(), 2);
+    }
+    text += u'T';
+    text += checkTimeText(when);
+    text += offset < 0 ? u'-' : u'+';
+    appendDigits(text, minutes / 60, 2);
+    text += u':';
+    appendDigits(text, minutes % 60, 2);
     return text;
 }
