@@ -1,6 +1,7 @@
 #include "base/clock.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -40,25 +41,39 @@ void setClock(Clock clock)
 
 namespace {
 
-// value (0 or more) with at least width digits, zero-padded.
-void appendDigits(QString &text, int value, int width)
+struct Digits
 {
-    char16_t digits[10];
-    int count = 0;
-    do {
-        digits[count++] = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    for (int i = count; i < width; ++i)
-        text += u'0';
-    while (count > 0)
-        text += QChar(digits[--count]);
+    int value; // 0 or more
+    int width; // at least so many digits, zero-padded
+};
+
+// The numbers written digit by digit and joined by separator: a run stamps every page it
+// checks two or three times, and QString::asprintf or QDateTime::toString cost more
+// than the rest of the mark.
+QString joinedDigits(std::initializer_list<Digits> fields, char16_t separator)
+{
+    QString text;
+    text.reserve(qsizetype(fields.size()) * 5);
+    for (const Digits &field : fields) {
+        if (!text.isEmpty())
+            text += QChar(separator);
+        char16_t digits[10];
+        int count = 0;
+        int value = field.value;
+        do {
+            digits[count++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int i = count; i < field.width; ++i)
+            text += u'0';
+        while (count > 0)
+            text += QChar(digits[--count]);
+    }
+    return text;
 }
 
 }
 
-// Written digit by digit: a run stamps every page it checks twice or more, and
-// QString::asprintf costs more than the rest of the mark.
 QString checkDateText(const QDateTime &when)
 {
     if (!when.isValid())
@@ -66,14 +81,7 @@ QString checkDateText(const QDateTime &when)
     const QDate date = when.date();
     if (date.year() < 0)
         return QString::asprintf("%02d-%02d-%04d", date.month(), date.day(), date.year());
-    QString text;
-    text.reserve(10);
-    appendDigits(text, date.month(), 2);
-    text += u'-';
-    appendDigits(text, date.day(), 2);
-    text += u'-';
-    appendDigits(text, date.year(), 4);
-    return text;
+    return joinedDigits({{date.month(), 2}, {date.day(), 2}, {date.year(), 4}}, u'-');
 }
 
 QString checkTimeText(const QDateTime &when)
@@ -81,14 +89,7 @@ QString checkTimeText(const QDateTime &when)
     if (!when.isValid())
         return {};
     const QTime time = when.time();
-    QString text;
-    text.reserve(8);
-    appendDigits(text, time.hour(), 2);
-    text += u':';
-    appendDigits(text, time.minute(), 2);
-    text += u':';
-    appendDigits(text, time.second(), 2);
-    return text;
+    return joinedDigits({{time.hour(), 2}, {time.minute(), 2}, {time.second(), 2}}, u':');
 }
 
 QString isoLocalText(const QDateTime &when)
@@ -96,25 +97,11 @@ QString isoLocalText(const QDateTime &when)
     if (!when.isValid())
         return {};
     const QDate date = when.date();
-    const QTime time = when.time();
     const int offset = when.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
-    QString text;
-    text.reserve(25);
-    if (date.year() < 0)
-        text += when.toString(QStringLiteral("yyyy-MM-dd"));
-    else {
-        appendDigits(text, date.year(), 4);
-        text += u'-';
-        appendDigits(text, date.month(), 2);
-        text += u'-';
-        appendDigits(text, date.day(), 2);
-    }
-    text += u'T';
-    text += checkTimeText(when);
-    text += offset < 0 ? u'-' : u'+';
-    appendDigits(text, minutes / 60, 2);
-    text += u':';
-    appendDigits(text, minutes % 60, 2);
-    return text;
+    const QString day = date.year() < 0
+        ? when.toString(QStringLiteral("yyyy-MM-dd"))
+        : joinedDigits({{date.year(), 4}, {date.month(), 2}, {date.day(), 2}}, u'-');
+    return day + u'T' + checkTimeText(when) + (offset < 0 ? u'-' : u'+')
+        + joinedDigits({{minutes / 60, 2}, {minutes % 60, 2}}, u':');
 }
