@@ -18,6 +18,16 @@ constexpr int maxThreads = 2;
 // much later, well inside one picture of the window.
 constexpr int handOverDelayMs = 10;
 
+// The scheme and host of an address as written, up to its path.
+QStringView siteOf(const QString &address)
+{
+    const qsizetype hostAt = address.indexOf(u"://");
+    if (hostAt < 0)
+        return {};
+    const qsizetype pathAt = address.indexOf(u'/', hostAt + 3);
+    return QStringView(address).left(pathAt < 0 ? address.size() : pathAt);
+}
+
 std::optional<bool> robotsVerdict(const LinkFacts &facts)
 {
     // Only a page that was fetched: one checked as typed or pasted has no site asked.
@@ -57,9 +67,13 @@ void LinkAnalyzer::analyse(LinkFacts facts, Done done)
     ++m_waiting;
     const bool robots = m_robotsLookup;
     // The site is asked now, so that the analysis threads find its answer come or coming
-    // and a run over many sites does not wait for their look-ups one by one.
-    if (robots)
+    // and a run over many sites does not wait for their look-ups one by one. The next
+    // page of the same site has nothing to ask.
+    const QStringView site = siteOf(facts.fetch.finalUrl);
+    if (robots && (site.isEmpty() || site != m_lastSiteAsked)) {
         RobotsCache::shared().prefetch(QUrl(facts.fetch.finalUrl));
+        m_lastSiteAsked = site.toString();
+    }
     {
         std::lock_guard lock(m_pagesMutex);
         m_pages.push_back({std::move(facts), std::move(done), robots});

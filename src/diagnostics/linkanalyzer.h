@@ -70,6 +70,7 @@ private:
     // them; one call is queued while any wait, not one per page.
     std::mutex m_resultsMutex;
     std::vector<Result> m_results;
-    int m_waiting = 0; // changed on this object's thread only
+    int m_waiting = 0;       // changed on this object's thread only
+    QString m_lastSiteAsked; // for its robots.txt
     bool m_robotsLookup = true;
 };
