@@ -1,5 +1,7 @@
 #include "fetch/retryafter.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 std::optional<int> retryAfterSeconds(const FetchDetails &details, const QDateTime &now, int maxSeconds)
@@ -17,7 +19,10 @@ std::optional<int> retryAfterSeconds(const FetchDetails &details, const QDateTim
         const qlonglong seconds = value.left(12).toLongLong(&ok);
         return int(std::min<qlonglong>(ok ? seconds : maxSeconds, maxSeconds));
     }
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    // HTTP dates are in the form "Wed, 14 Mar 2001 10:22:25 GMT".
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(value),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    when.setTimeSpec(Qt::UTC);
     if (!when.isValid())
         return std::nullopt;
     return int(std::clamp<qint64>(now.secsTo(when), 0, maxSeconds));

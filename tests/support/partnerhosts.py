@@ -13,8 +13,8 @@ Every answer comes after --delay-ms milliseconds (default 0). Paths:
   /slow/MS/ID           the page with CODE after MS milliseconds more
 
 The control server answers /stats with {"hosts": {HOST: {"requests": R,
-"max_connections": C}}}: the requests each host has seen, and the most connections
-that were open to it at once.
+"max_connections": C, "paths": {PATH: N}}}}: the requests each host has seen, the most
+connections that were open to it at once, and the requests for each path.
 """
 
 import argparse
@@ -36,7 +36,7 @@ asked = set()
 
 
 def host_stats(host):
-    return stats.setdefault(host, {"requests": 0, "max_connections": 0, "open": 0})
+    return stats.setdefault(host, {"requests": 0, "max_connections": 0, "open": 0, "paths": {}})
 
 
 class PartnerHandler(http.server.BaseHTTPRequestHandler):
@@ -57,7 +57,9 @@ class PartnerHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         host = self.server.server_address[0]
         with lock:
-            host_stats(host)["requests"] += 1
+            s = host_stats(host)
+            s["requests"] += 1
+            s["paths"][self.path] = s["paths"].get(self.path, 0) + 1
         time.sleep(self.server.delay)
         parts = [p for p in self.path.split("?")[0].split("/") if p]
         kind = parts[0] if parts else ""
@@ -115,7 +117,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         with lock:
-            report = {"hosts": {h: {"requests": s["requests"], "max_connections": s["max_connections"]}
+            report = {"hosts": {h: {"requests": s["requests"], "max_connections": s["max_connections"],
+                                    "paths": dict(s["paths"])}
                                 for h, s in stats.items()}}
         body = json.dumps(report).encode()
         self.send_response(200)
