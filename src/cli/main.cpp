@@ -5,6 +5,7 @@
 #include "base/runstate.h"
 #include "store/linkdatabase.h"
 #include "settings/appsettings.h"
+#include "settings/unattendedsettings.h"
 #include "editor/partnercsv.h"
 #include "check/checkrun.h"
 #include "cli/cliarguments.h"
@@ -73,11 +74,11 @@ int checkPartners(const CliArguments &arguments, const QString &database, StopSi
     if (const QString problem = databaseProblem(database, true); !problem.isEmpty())
         return cannotStart(problem);
     AppSettings &settings = appSettings();
-    if (const QString problem = settingsProblem(appFile(QStringLiteral("quillox.ini")), settings);
+    if (const QString problem = readSettingsUnattended(appFile(QStringLiteral("quillox.ini")), settings);
         !problem.isEmpty())
         return cannotStart(problem);
     if (arguments.run.sendMail) {
-        if (const QString problem = mailPasswordProblem(settings, keyringWaitMs); !problem.isEmpty())
+        if (const QString problem = readMailPasswordUnattended(settings, keyringWaitMs); !problem.isEmpty())
             return cannotStart(problem);
     }
     if (stops.received())
