@@ -53,10 +53,11 @@ QString PartnerHosts::code()
     return QStringLiteral("<a href=\"http://www.mysite.example/\">My Site</a>");
 }
 
-QJsonObject PartnerHosts::statsOf(int host) const
+QByteArray PartnerHosts::askControl(const QString &path) const
 {
     CURL *curl = curl_easy_init();
-    const QByteArray address = QStringLiteral("http://127.0.0.1:%1/stats").arg(m_controlPort).toLatin1();
+    const QByteArray address
+        = QStringLiteral("http://127.0.0.1:%1%2").arg(m_controlPort).arg(path).toLatin1();
     QByteArray body;
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -68,9 +69,17 @@ QJsonObject PartnerHosts::statsOf(int host) const
         });
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
-    if (result != CURLE_OK)
-        return {};
-    return QJsonDocument::fromJson(body)
+    return result == CURLE_OK ? body : QByteArray();
+}
+
+void PartnerHosts::resetCounts() const
+{
+    askControl(QStringLiteral("/reset"));
+}
+
+QJsonObject PartnerHosts::statsOf(int host) const
+{
+    return QJsonDocument::fromJson(askControl(QStringLiteral("/stats")))
         .object()
         .value(QStringLiteral("hosts"))
         .toObject()

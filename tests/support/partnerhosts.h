@@ -36,9 +36,12 @@ public:
     int requests(int host) const;
     int requests(int host, const QString &path) const;
     int maxConnections(int host) const;
+    // Starts the counts of every host afresh.
+    void resetCounts() const;
 
 private:
     QJsonObject statsOf(int host) const;
+    QByteArray askControl(const QString &path) const;
 
     QProcess m_process;
     QMap<QString, int> m_ports;

@@ -14,7 +14,8 @@ Every answer comes after --delay-ms milliseconds (default 0). Paths:
 
 The control server answers /stats with {"hosts": {HOST: {"requests": R,
 "max_connections": C, "paths": {PATH: N}}}}: the requests each host has seen, the most
-connections that were open to it at once, and the requests for each path.
+connections that were open to it at once, and the requests for each path; /reset
+starts those counts afresh.
 """
 
 import argparse
@@ -117,6 +118,9 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         with lock:
+            if self.path == "/reset":
+                for s in stats.values():
+                    s.update(requests=0, max_connections=s["open"], paths={})
             report = {"hosts": {h: {"requests": s["requests"], "max_connections": s["max_connections"],
                                     "paths": dict(s["paths"])}
                                 for h, s in stats.items()}}
