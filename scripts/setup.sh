@@ -18,6 +18,8 @@ packages=(
   fonts-dejavu-extra
   # test peers and independent decoders
   python3 python3-aiosmtpd nginx sharutils macutils openssl util-linux iproute2
+  # the accessibility bus a benchmark runs a stand-in screen reader on
+  at-spi2-core
 )
 
 missing=()

@@ -1,9 +1,11 @@
 // An "All links" run of the real main window (Auto-Check Links, "Don't send email",
-// logging on, offscreen) over partners whose pages nginx serves on 127.0.0.1, against
-// one curl process for all pages and a bare libcurl loop, in one run; the run with
-// the check history and the link analysis off beside the run with them on (until the
-// last page's words are in); the peak memory of the run.
-// Usage: bench_alllinks [partners [rounds [both|with|without [history rows]]]]
+// logging on) over partners whose pages nginx serves on 127.0.0.1, against one curl
+// process for all pages and a bare libcurl loop, in one run; the run with the check
+// history and the link analysis off beside the run with them on (until the last page's
+// words are in); the peak memory of the run. The window is offscreen, or with
+// --on-display on the display the environment names (QT_QPA_PLATFORM=xcb DISPLAY=:1),
+// where painting and the round trips to the display server count too.
+// Usage: bench_alllinks [--on-display] [partners [rounds [both|with|without [history rows]]]]
 //   (default 2000 partners, 3 rounds, both, an empty history); "with" and "without"
 //   make only that run, for timing the two in turns from outside.
 #include "base/runstate.h"
@@ -17,6 +19,7 @@
 #include "loopbackpages.h"
 #include "scripteddialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -124,21 +128,27 @@ RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!arguments.removeAll(QStringLiteral("--on-display")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    const QString mode = argc > 3 ? QString::fromLatin1(argv[3]) : QStringLiteral("both");
-    const int historyRows = argc > 4 ? std::max(0, atoi(argv[4])) : 0;
+    const int pages = arguments.size() > 0 ? std::max(1, arguments[0].toInt()) : 2000;
+    const int rounds = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 3;
+    const QString mode = arguments.size() > 2 ? arguments[2] : QStringLiteral("both");
+    const int historyRows = arguments.size() > 3 ? std::max(0, arguments[3].toInt()) : 0;
     LoopbackSite site;
     if (!site.start(pages))
         return 1;
     const QStringList urls = site.urls();
 
-    // The machine's load varies: the three run in turns, and each keeps its best round.
+    // The machine's load varies: the three run in turns, and each keeps its best round;
+    // the ratio of a round is also taken within the round, and the median of those given.
     const long before = peakKilobytes();
     double curlProcess = 0, bare = 0;
     RunResult best, bestWithout;
+    std::vector<double> ratios;
     if (mode != QLatin1String("both")) {
         const RunResult run = allLinksRun(urls, mode == QLatin1String("with"), historyRows);
         std::printf("All links run %s history and analysis, %d history rows before: %.0f pages/s\n",
@@ -146,7 +156,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     for (int round = 0; round < rounds; ++round) {
-        curlProcess = std::max(curlProcess, oneCurlProcess(urls, site.folder()));
+        const double curlRound = oneCurlProcess(urls, site.folder());
+        curlProcess = std::max(curlProcess, curlRound);
         bare = std::max(bare, bareLibcurl(urls));
         for (bool diagnostics : {false, true}) {
             std::printf("  history and analysis %s\n", diagnostics ? "on" : "off");
@@ -158,16 +169,25 @@ int main(int argc, char *argv[])
                 std::printf("  the run cleared %d of %d partners\n", run.cleared, pages);
             if (diagnostics && run.analysed != pages)
                 std::printf("  the run analysed %d of %d pages\n", run.analysed, pages);
+            if (diagnostics) {
+                ratios.push_back(run.pagesPerSecond / curlRound);
+                std::printf("  round %d: one curl + grep %.0f pages/s, All links %.0f pages/s, %.2f x\n",
+                            round + 1, curlRound, run.pagesPerSecond, ratios.back());
+            }
         }
     }
-    std::printf("%d partners, pages of %lld bytes, %d rounds\n", pages,
-                static_cast<long long>(benchPageBytes(0).size()), rounds);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%d partners, pages of %lld bytes, %d rounds, platform %s%s\n", pages,
+                static_cast<long long>(benchPageBytes(0).size()), rounds,
+                qPrintable(QApplication::platformName()),
+                QAccessible::isActive() ? ", accessibility bridge on" : "");
     std::printf("one curl process + grep   %8.0f pages/s\n", curlProcess);
     std::printf("bare libcurl loop         %8.0f pages/s\n", bare);
     std::printf("All links run, main window %7.0f pages/s  (%.0f %% of bare libcurl, %.2f x one curl)\n",
                 best.pagesPerSecond, 100.0 * best.pagesPerSecond / bare, best.pagesPerSecond / curlProcess);
     std::printf("  the same without history and analysis %7.0f pages/s: with them %.0f %% of its speed\n",
                 bestWithout.pagesPerSecond, 100.0 * best.pagesPerSecond / bestWithout.pagesPerSecond);
+    std::printf("median of the rounds' ratios %.2f x one curl\n", ratios[ratios.size() / 2]);
     std::printf("check log of one run %lld bytes\n", static_cast<long long>(best.logBytes));
     std::printf("peak memory: %ld KB before the runs, %ld KB after\n", before, peakKilobytes());
     return 0;

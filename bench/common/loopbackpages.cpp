@@ -32,22 +32,19 @@ int freeLoopbackPort()
     return probe.serverPort();
 }
 
-QStringList benchPageUrls(int port, int pages)
-{
-    QStringList urls;
-    for (int i = 0; i < pages; ++i)
-        urls << QStringLiteral("http://127.0.0.1:%1/p%2.html").arg(port).arg(i);
-    return urls;
-}
-
-bool startNginx(QProcess &nginx, const QString &dir, int port, int pages)
+bool writePages(const QString &dir, const QList<std::pair<QString, QByteArray>> &files)
 {
     QDir(dir).mkdir(QStringLiteral("www"));
-    for (int i = 0; i < pages; ++i) {
-        QFile file(QStringLiteral("%1/www/p%2.html").arg(dir).arg(i));
-        if (!file.open(QIODevice::WriteOnly) || file.write(benchPageBytes(i)) < 0)
+    for (const auto &[name, bytes] : files) {
+        QFile file(QStringLiteral("%1/www/%2").arg(dir, name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0)
             return false;
     }
+    return true;
+}
+
+bool startNginx(QProcess &nginx, const QString &dir, int port)
+{
     QFile config(dir + QStringLiteral("/nginx.conf"));
     if (!config.open(QIODevice::WriteOnly))
         return false;
@@ -87,12 +84,21 @@ LoopbackSite::~LoopbackSite()
 
 bool LoopbackSite::start(int pages)
 {
+    QList<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < pages; ++i)
+        files.append({QStringLiteral("p%1.html").arg(i), benchPageBytes(i)});
+    return serve(files);
+}
+
+bool LoopbackSite::serve(const QList<std::pair<QString, QByteArray>> &files)
+{
     const int port = freeLoopbackPort();
-    if (!startNginx(m_nginx, m_dir.path(), port, pages)) {
+    if (!writePages(m_dir.path(), files) || !startNginx(m_nginx, m_dir.path(), port)) {
         std::fprintf(stderr, "nginx did not start\n");
         return false;
     }
-    m_urls = benchPageUrls(port, pages);
+    for (const auto &file : files)
+        m_urls << QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(file.first);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <utility>
+
 // Partner pages of about 5 KB served by nginx on 127.0.0.1, and the two reference ways
 // of checking them that the benchmarks measure the program against.
 
@@ -21,8 +23,10 @@ public:
     ~LoopbackSite();
     // False (and said on standard error) when nginx did not start.
     bool start(int pages);
+    // Serves the given files (name, bytes) instead of generated partner pages.
+    bool serve(const QList<std::pair<QString, QByteArray>> &files);
     QString folder() const { return m_dir.path(); }
-    // http://127.0.0.1:<port>/p<i>.html
+    // http://127.0.0.1:<port>/p<i>.html, or the served files in their order
     QStringList urls() const { return m_urls; }
 
 private:

@@ -3,6 +3,7 @@
 #include "fetch/codematch.h"
 #include "fetch/inet.h"
 #include "store/cursor.h"
+#include "ui/accessibilitypacer.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
 #include "ui/formbuilder.h"
@@ -186,7 +187,9 @@ frmMain::frmMain(QWidget *parent)
     connectControls();
     bindPartners();
     new PaintThrottle(this, UpdateThrottle::pictureIntervalMs);
+    AccessibilityPacer::install();
     buildStatusLine();
+    buildBusyIndicators();
     buildTransfer();
     // The given size is that of the client area; the menu bar comes on top of it.
     resize(twips(clientWidth), twips(clientHeight) + menuBar()->sizeHint().height());

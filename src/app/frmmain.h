@@ -14,6 +14,7 @@ class Cursor;
 class ExactTextEdit;
 class FieldBinder;
 class Inet;
+class PacedHourglass;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -240,6 +241,8 @@ private:
     void startTimer1();
     void showHourglass();
     void showArrow();
+    void showBusyIcon(bool shown);
+    void buildBusyIndicators();
     void buildStatusLine();
     void setStatusText(const QString &text);
 
@@ -302,7 +305,9 @@ private:
     bool m_awaitingOutcome = false;
     bool m_receivingPage = false; // the chunks of a completed request are being taken
     bool m_captionShown = false;  // the record caption has named a partner
-    bool m_hourglass = false;
+    PacedHourglass *m_hourglass = nullptr;
+    bool m_busyIconShown = true;
+    UpdateThrottle *m_busyIconDisplay = nullptr;
     // The status line's latest text. While texts follow each other faster than the eye
     // can read, m_statusDisplay shows the latest in rtf a moment later.
     QString m_statusText;

@@ -10,12 +10,12 @@
 #include "ui/databaseproblem.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
+#include "ui/pacedhourglass.h"
 #include "ui/updatethrottle.h"
 #include "settings/appsettings.h"
 #include "app/eventpause.h"
 #include "app/form2.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +37,13 @@ constexpr qint16 replacementTimeout = Inet::unsetRequestTimeout;
 void frmMain::buildTransfer()
 {
     connect(Inet1, &Inet::StateChanged, this, &frmMain::inetStateChanged);
+}
+
+void frmMain::buildBusyIndicators()
+{
+    m_hourglass = new PacedHourglass(this);
+    m_busyIconDisplay = new UpdateThrottle(
+        UpdateThrottle::pictureIntervalMs, [this] { Image1[1]->setVisible(m_busyIconShown); }, this);
 }
 
 void frmMain::buildStatusLine()
@@ -73,18 +80,20 @@ void frmMain::setStatusText(const QString &text)
 // The mouse pointer of the fetch and the check; at most one hourglass of our own.
 void frmMain::showHourglass()
 {
-    if (m_hourglass)
-        return;
-    m_hourglass = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_hourglass->show();
 }
 
 void frmMain::showArrow()
 {
-    if (!m_hourglass)
-        return;
-    m_hourglass = false;
-    QApplication::restoreOverrideCursor();
+    m_hourglass->hide();
+}
+
+// The busy icon of a page being received, shown at the pace the window repaints: a
+// run receives pages faster than the eye sees the icon come and go.
+void frmMain::showBusyIcon(bool shown)
+{
+    m_busyIconShown = shown;
+    m_busyIconDisplay->request();
 }
 
 // Turning the timer on does not restart a running count.
@@ -209,7 +218,7 @@ void frmMain::inetStateChanged(int state)
     case Inet::NoState:
         break;
     case Inet::Resolving:
-        Image1[1]->hide();
+        showBusyIcon(false);
         setStatusText(QStringLiteral("Looking for IP address"));
         ProgressBar1->setValue(0);
         run.timerTicks = 0;
@@ -320,9 +329,9 @@ void frmMain::requestCompleted()
     // meanwhile, ends this one where it stands.
     auto interrupted = [&] { return !alive || run.stopRequest == 2 || fetch != m_fetchNumber; };
     fetchNextPagesAhead();
-    Image1[1]->show();
+    showBusyIcon(true);
     setStatusText(QStringLiteral("Downloading......"));
-    QString page;
+    qsizetype received = 0;
     // Esc stops a page that is still being taken in chunks, as the stop button does.
     m_receivingPage = true;
     QString chunk = Inet1->GetChunk(chunkSize);
@@ -330,9 +339,9 @@ void frmMain::requestCompleted()
     while (!chunk.isEmpty()) {
         if (!alive)
             return;
-        Image1[1]->show();
+        showBusyIcon(true);
         setStatusText(QStringLiteral("Downloading......"));
-        page += chunk;
+        received += chunk.size();
         letEventsRun();
         if (!alive)
             return;
@@ -351,8 +360,12 @@ void frmMain::requestCompleted()
     m_receivingPage = false;
     if (fetch != m_fetchNumber)
         return;
+    // The chunks, one after the other, are the completed page: it is taken whole, shared
+    // rather than copied again, since a copy of a page of megabytes costs more than
+    // checking it.
+    const QString page = Inet1->completedPage().left(received);
 
-    Image1[1]->hide();
+    showBusyIcon(false);
     text1->setExactText(page);
     cmdCheck->setEnabled(!page.isEmpty());
     ProgressBar1->setValue(0);
@@ -366,7 +379,7 @@ void frmMain::requestCompleted()
         if (!alive)
             return;
     }
-    Image1[1]->hide();
+    showBusyIcon(false);
     scheduleAdvance(FetchOutcome::Completed);
 }
 

@@ -37,12 +37,20 @@ void setClock(Clock clock)
     current() = std::move(clock);
 }
 
+// Written digit by digit: a run stamps every page it checks twice or more, and Qt's
+// date formats go through the locale and the calendar each time.
 QString checkDateText(const QDateTime &when)
 {
-    return when.toString(QStringLiteral("MM-dd-yyyy"));
+    if (!when.isValid())
+        return {};
+    const QDate date = when.date();
+    return QString::asprintf("%02d-%02d-%04d", date.month(), date.day(), date.year());
 }
 
 QString checkTimeText(const QDateTime &when)
 {
-    return when.toString(QStringLiteral("HH:mm:ss"));
+    if (!when.isValid())
+        return {};
+    const QTime time = when.time();
+    return QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second());
 }

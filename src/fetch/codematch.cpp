@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -22,25 +23,15 @@ const std::array<char16_t, 0x10000> &bmpUpperTable()
     return table;
 }
 
-} // namespace
+// Characters upper-cased at a time by the code check.
+constexpr qsizetype searchWindow = 16 * 1024;
 
-QString trimBlanks(const QString &code)
-{
-    qsizetype first = 0;
-    qsizetype last = code.size();
-    while (first < last && code.at(first) == u' ')
-        ++first;
-    while (last > first && code.at(last - 1) == u' ')
-        --last;
-    return code.mid(first, last - first);
-}
-
-QString upperSameLength(QStringView text)
+// Writes the length-keeping upper case of text into out, which holds text.size() units.
+// A surrogate pair is upper-cased as one character; a lone surrogate stays as it is.
+void upperInto(QStringView text, char16_t *out)
 {
     const auto &table = bmpUpperTable();
-    QString result(text.size(), Qt::Uninitialized);
     const char16_t *in = text.utf16();
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i];
@@ -58,6 +49,25 @@ QString upperSameLength(QStringView text)
         }
         out[i] = table[c];
     }
+}
+
+} // namespace
+
+QString trimBlanks(const QString &code)
+{
+    qsizetype first = 0;
+    qsizetype last = code.size();
+    while (first < last && code.at(first) == u' ')
+        ++first;
+    while (last > first && code.at(last - 1) == u' ')
+        --last;
+    return code.mid(first, last - first);
+}
+
+QString upperSameLength(QStringView text)
+{
+    QString result(text.size(), Qt::Uninitialized);
+    upperInto(text, reinterpret_cast<char16_t *>(result.data()));
     return result;
 }
 
@@ -70,6 +80,29 @@ qsizetype findCode(QStringView pageText, QStringView code)
     if (code.size() > pageText.size())
         return -1;
     const QString upperCode = upperSameLength(code);
-    const QString upperPage = upperSameLength(pageText);
-    return QStringView(upperPage).indexOf(upperCode);
+    // A page can be megabytes: it is upper-cased a window at a time, each window
+    // overlapping the last by the code's length less one, so a code across the edge of
+    // two windows is found in the second. A window never ends between the two halves of
+    // a surrogate pair, which are upper-cased together.
+    const qsizetype window = std::max<qsizetype>(searchWindow, 2 * code.size());
+    QString upper(std::min(window, pageText.size()), Qt::Uninitialized);
+    auto *buffer = reinterpret_cast<char16_t *>(upper.data());
+    qsizetype start = 0;
+    while (true) {
+        qsizetype end = std::min(start + window, pageText.size());
+        if (end < pageText.size() && QChar::isHighSurrogate(pageText[end - 1].unicode()))
+            --end;
+        const QStringView piece = pageText.sliced(start, end - start);
+        upperInto(piece, buffer);
+        const qsizetype found = QStringView(buffer, piece.size()).indexOf(upperCode);
+        if (found >= 0)
+            return start + found;
+        if (end == pageText.size())
+            return -1;
+        start = end - (code.size() - 1);
+        // The window starts with a whole character: not with the second half of a pair.
+        if (start > 0 && QChar::isLowSurrogate(pageText[start].unicode())
+            && QChar::isHighSurrogate(pageText[start - 1].unicode()))
+            --start;
+    }
 }

@@ -77,6 +77,8 @@ public:
     // Successive pieces of the completed page, each at most size characters, then an
     // empty text.
     QString GetChunk(int size);
+    // The completed page: all its pieces together.
+    QString completedPage() const { return m_page; }
 
     // Stops an unfinished request: it raises exactly one state 11 (ResponseCode 0,
     // "Request cancelled") and nothing else. After state 11 or 12 it changes nothing.

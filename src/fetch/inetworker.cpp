@@ -447,6 +447,14 @@ size_t InetWorker::onWrite(char *data, size_t size, size_t count, void *clientp)
         t->tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    // A page of megabytes grown piece by piece would be copied over and over: room for
+    // all of it is made once, when the answer says how long it is.
+    if (t->body.isEmpty()) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0
+            && length <= maxPageBytes)
+            t->body.reserve(qsizetype(length));
+    }
     t->body.append(data, qsizetype(total));
     return total;
 }

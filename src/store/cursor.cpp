@@ -61,6 +61,8 @@ void Cursor::setQuery(const QString &text, const QVariantList &values)
 {
     m_query = text;
     m_values = values;
+    m_rowSql.clear();
+    m_updateSql.clear();
     const QRegularExpressionMatch match = selectAll().match(text);
     if (match.hasMatch()) {
         m_table = match.captured(2).isEmpty() ? match.captured(3) : match.captured(2);
@@ -200,8 +202,18 @@ void Cursor::loadCurrent() const
     m_currentValues.clear();
     m_currentLoaded = id;
     if (id >= 0)
-        readRow(QStringLiteral("select * from %1 where rowid = ?").arg(quotedName(m_table)), id,
-                &m_currentValues);
+        readRow(rowSql(QStringLiteral("*")), id, &m_currentValues);
+}
+
+// The statement that reads columns of one row of the table, made once: a run reads a
+// row for every partner it passes.
+const QString &Cursor::rowSql(const QString &columns) const
+{
+    auto found = m_rowSql.find(columns);
+    if (found == m_rowSql.end())
+        found = m_rowSql.insert(
+            columns, QStringLiteral("select %1 from %2 where rowid = ?").arg(columns, quotedName(m_table)));
+    return found.value();
 }
 
 // Reads the first row of a one-row query by row identity into values, a value per
@@ -261,8 +273,7 @@ QString Cursor::fieldAt(int index, const QString &name) const
     if (index < 0 || index >= m_rows.size() || !validColumn(name))
         return {};
     QVariantList values;
-    readRow(QStringLiteral("select %1 from %2 where rowid = ?").arg(quotedName(name), quotedName(m_table)),
-            m_rows.at(index), &values);
+    readRow(rowSql(quotedName(name)), m_rows.at(index), &values);
     return values.value(0).toString();
 }
 
@@ -374,16 +385,24 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
         return fail(noRecordReason());
     if (fields.isEmpty())
         return true;
-    QStringList sets;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (!validColumn(it.key()))
             return fail(QStringLiteral("Item not found in this collection: %1").arg(it.key()));
-        sets << quotedName(it.key()) + QStringLiteral(" = ?");
+    }
+    // A run writes the same fields of one partner after another: their statement is
+    // made once.
+    const QStringList names = fields.keys();
+    auto made = m_updateSql.find(names);
+    if (made == m_updateSql.end()) {
+        QStringList sets;
+        for (const QString &name : names)
+            sets << quotedName(name) + QStringLiteral(" = ?");
+        made = m_updateSql.insert(names,
+                                  QStringLiteral("update %1 set %2 where rowid = ?")
+                                      .arg(quotedName(m_table), sets.join(QLatin1Char(','))));
     }
     QString error;
-    QSqlQuery *q = statement(QStringLiteral("update %1 set %2 where rowid = ?")
-                                 .arg(quotedName(m_table), sets.join(QLatin1Char(','))),
-                             &error);
+    QSqlQuery *q = statement(made.value(), &error);
     if (!q)
         return fail(error);
     for (const QVariant &v : fields)

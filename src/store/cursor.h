@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <QVector>
@@ -93,6 +94,7 @@ private:
     bool setIndex(int index);
     void loadCurrent() const;
     bool readRow(const QString &sql, qint64 rowId, QVariantList *values) const;
+    const QString &rowSql(const QString &columns) const;
     bool validColumn(const QString &name) const;
     int columnIndex(const QString &name) const;
 
@@ -107,6 +109,8 @@ private:
     QVariantMap m_buffer; // fields set since edit()/addNew()
     qint64 m_lastModified = -1;
     QStringList m_columns;
+    mutable QHash<QString, QString> m_rowSql;        // by the columns read
+    mutable QHash<QStringList, QString> m_updateSql; // by the fields written
     QSqlQuery *statement(const QString &sql, QString *error) const;
 
     mutable QHash<QString, QSqlQuery> m_statements;

@@ -80,9 +80,19 @@ quint64 &generationCounter()
     return counter;
 }
 
+// Asked for by every read and write of a run: the name of the last full path is kept.
 QString connectionName(const QString &path)
 {
-    return QStringLiteral("links:") + QFileInfo(path).absoluteFilePath();
+    static QString lastPath;
+    static QString lastName;
+    if (path != lastPath || lastName.isEmpty()) {
+        const QString name = QStringLiteral("links:") + QFileInfo(path).absoluteFilePath();
+        if (!QFileInfo(path).isAbsolute())
+            return name; // depends on the working folder
+        lastPath = path;
+        lastName = name;
+    }
+    return lastName;
 }
 
 // How the file is opened: shared and writable; read-only when the file or its folder

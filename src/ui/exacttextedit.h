@@ -4,12 +4,19 @@
 
 #include <optional>
 
+class LongTextView;
 class UpdateThrottle;
 
 // A multi-line text box that hands back exactly the text it was given (CR LF, a lone LF
 // or a lone CR kept as they are) until the user edits it. Qt's text box keeps its own
 // line breaks, so the exact text is kept beside it; text the user types gets CR LF line
 // breaks, as partners' pages and the database expect.
+//
+// A box that does not wrap lines shows a long text (a downloaded page of megabytes)
+// through a reading view laid over it, which lays out only what is on screen, and puts
+// the text into the box itself only once the user starts to change it or a caller asks
+// for the box's own text cursor: Qt's text box takes a third of a second for ten
+// megabytes in short lines, and seconds for one long line.
 class ExactTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -27,26 +34,43 @@ public:
     int displayPosition(int exactPosition) const;
     // Selects length characters of exactText() starting at exactPosition.
     void selectExact(int exactPosition, int length);
+    // The selected text, exactly as in exactText(); it is also what copying and
+    // dragging the selection give.
+    QString selectedExactText() const;
     // The box's text, cursor and cursor moves, with a text and selection given above
-    // shown first.
+    // shown first. The cursor and its moves need the text in the box itself.
     QString toPlainText() const;
     QTextCursor textCursor() const;
     void moveCursor(QTextCursor::MoveOperation operation,
                     QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
     void selectAll();
+    void clear();
     // Shows what setExactText() and selectExact() gave now rather than soon.
     void showPending() const;
+    // True while the text is shown through the reading view.
+    bool inReadingView() const { return m_reading; }
+    // Texts at least this long, in a box that does not wrap, go to the reading view.
+    static constexpr qsizetype readingViewFrom = 64 * 1024;
 
 protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void doSetTextCursor(const QTextCursor &cursor) override;
+    void resizeEvent(QResizeEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     static bool actsOnShownText(QEvent::Type type);
+    static bool changesShownText(QEvent::Type type);
     bool typedInto() const;
     void showExactText();
     void applyPendingSelection();
+    void showInReadingView();
+    void leaveReadingView();
+    void dropReadingView();
+    void editFromReadingView(QEvent *event);
+    void fillBox(const QString &shown);
 
     QString m_exact;
     bool m_filledByCommand = false;
@@ -63,5 +87,8 @@ private:
         int end = 0;
     };
     std::optional<Selection> m_pendingSelection;
+    LongTextView *m_view = nullptr; // made for the first long text
+    bool m_reading = false;
+    // Made last: making it sends the box an event, which reads the members above.
     UpdateThrottle *m_display;
 };

@@ -6,6 +6,7 @@
 #include "settings/appsettings.h"
 #include "mail/newmessage.h"
 #include "app/form1.h"
+#include "app/form2.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
@@ -13,10 +14,14 @@
 #include "smtptestserver.h"
 #include "windowtest.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextCursor>
@@ -303,6 +308,38 @@ private slots:
         QCOMPARE(w.reportTicks(), (QList<bool>{true, false, true, false}));
     }
 
+    // Assistive technology finds the verdicts where the user sees them: the status line
+    // with the latest text, the report with a row per check, ticked where the code was
+    // found, and the found code selected in the page box.
+    void verdictsReachAssistiveTechnology()
+    {
+        AppFixture app;
+        addPartners(app, 2);
+        CheckingWindow w(app);
+        w->Option6->setChecked(true);
+        check(w, QStringLiteral("<p><a href=\"x\">Link</a></p>"), QStringLiteral("<a href=\"x\">Link</a>"));
+        QAccessibleTextInterface *page = QAccessible::queryAccessibleInterface(w->text1)->textInterface();
+        auto selected = [page] {
+            int start = 0;
+            int end = 0;
+            page->selection(0, &start, &end);
+            return page->text(start, end);
+        };
+        QTRY_COMPARE(selected(), QStringLiteral("<a href=\"x\">Link</a>"));
+        QAccessibleInterface *status = QAccessible::queryAccessibleInterface(w->rtf);
+        QTRY_COMPARE(status->text(QAccessible::Value), w.statuses.last());
+        w->partners->moveNext();
+        check(w, QStringLiteral("<p>none</p>"), QStringLiteral("<a href=\"x\">Link</a>"));
+
+        QAccessibleInterface *report = QAccessible::queryAccessibleInterface(Form2::current()->List1);
+        QCOMPARE(report->childCount(), 2);
+        QCOMPARE(report->child(0)->text(QAccessible::Name), QStringLiteral("http://127.0.0.1/p1.html"));
+        QVERIFY(report->child(0)->state().checked);
+        QCOMPARE(report->child(1)->text(QAccessible::Name), QStringLiteral("http://127.0.0.1/p2.html"));
+        QVERIFY(!report->child(1)->state().checked);
+        QTRY_COMPARE(status->text(QAccessible::Value), w.statuses.last());
+    }
+
     // What the user typed into the page box is what is searched.
     void editedPageBoxIsSearched()
     {
@@ -317,6 +354,30 @@ private slots:
         w->mnuCheck->trigger();
         QCOMPARE(w.reportTicks(), QList<bool>{true});
         QCOMPARE(w->text1->textCursor().selectedText(), QStringLiteral("second <a>"));
+    }
+
+    // A page too long for the text box itself is read through the reading view: what
+    // the user types into it is what is searched, and the match is selected.
+    void editedLongPageIsSearched()
+    {
+        AppFixture app;
+        addPartners(app, 1);
+        CheckingWindow w(app);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window()));
+        w->Option6->setChecked(true);
+        runState().mailDeclined = 1;
+        w->text1->setExactText(QStringLiteral("<p>page</p>\r\n") + QString(200'000, u'x'));
+        w->text1->setFocus();
+        QTRY_VERIFY(w->text1->inReadingView());
+        QWidget *view = QApplication::focusWidget();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, QStringLiteral("<a>"));
+        QVERIFY(!w->text1->inReadingView());
+        w->Text2->setExactText(QStringLiteral("X<A>"));
+        w->mnuCheck->trigger();
+        QCOMPARE(w.reportTicks(), QList<bool>{true});
+        QCOMPARE(w->text1->selectedExactText(), QStringLiteral("x<a>"));
     }
 
     // A text put into the page box another way ("Connect to Internet" shows the

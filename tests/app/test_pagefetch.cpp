@@ -2,6 +2,7 @@
 #include "fetch/inet.h"
 #include "store/linkdatabase.h"
 #include "ui/exacttextedit.h"
+#include "ui/longtextview.h"
 #include "settings/appsettings.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
@@ -10,11 +11,13 @@
 #include "windowtest.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -282,6 +285,44 @@ private slots:
         QCOMPARE(w->Inet1->requestTimeout(), 1000);
         QVERIFY(w.waitForFetch());
         QCOMPARE(w->text1->exactText(), pageText);
+    }
+
+    // A minified page of ten megabytes in one line: it is shown as received, the found
+    // code selected and in view, without the text box ever laying the line out.
+    void tenMegabytesInOneLine()
+    {
+        QTemporaryDir files;
+        QString page = QStringLiteral("<html><body>");
+        while (page.size() < 10'000'000)
+            page += QStringLiteral("<div class=\"item\"><a href=\"http://site.example/\">Site</a></div>");
+        const QString found = QStringLiteral("<a href=\"http://127.0.0.1/\">Quillox Partner</a>");
+        page += QStringLiteral("<p>") + found + QStringLiteral("</p></body></html>");
+        QFile file(files.filePath(QStringLiteral("minified.html")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(page.toUtf8()) > 0);
+        file.close();
+        LocalHttpServer server;
+        server.setFileRoot(files.path());
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        AppFixture app;
+        addPartner(app, server.url(QStringLiteral("/files/minified.html")));
+        appSettings().connectionTimeout = 30;
+        CheckingWindow w(app);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window()));
+        w->Check1->setChecked(true);
+        w.gotoUrl();
+        QVERIFY(w.waitForFetch(60000));
+
+        QCOMPARE(w->text1->exactText(), page);
+        QCOMPARE(partnerDone(app), QStringLiteral("CC"));
+        QVERIFY(w.statuses.contains(QStringLiteral("Found code...")));
+        QVERIFY(w->text1->inReadingView());
+        QVERIFY(w->text1->document()->isEmpty());
+        QCOMPARE(w->text1->selectedExactText(), found);
+        QVERIFY(w->text1->hasFocus());
+        auto *view = w->text1->findChild<LongTextView *>();
+        QVERIFY(view && view->isVisible());
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect(view->position()).center()));
     }
 
     // "Goto this URL" empties the status line first; a page in the box goes.

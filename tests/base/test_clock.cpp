@@ -17,6 +17,30 @@ private slots:
         tzset();
     }
 
+    // Month first with hyphens, the 24-hour clock, every field zero-padded.
+    void stampTexts_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("padded") << QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3)) << "03-07-2024"
+                                << "09:05:03";
+        QTest::newRow("end of a year") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)) << "12-31-1999"
+                                       << "23:59:59";
+        QTest::newRow("midnight") << QDateTime(QDate(2001, 1, 1), QTime(0, 0)) << "01-01-2001"
+                                  << "00:00:00";
+        QTest::newRow("none") << QDateTime() << ""
+                              << "";
+    }
+    void stampTexts()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QCOMPARE(checkDateText(when), date);
+        QCOMPARE(checkTimeText(when), time);
+    }
+
     void readsTheLocalTime()
     {
         for (int reading = 0; reading < 3; ++reading) {

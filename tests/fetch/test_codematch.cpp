@@ -1,5 +1,6 @@
 #include "fetch/codematch.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 // The code check: letter case ignored, everything else exact, and the position found
@@ -87,6 +88,29 @@ private slots:
             << QStringLiteral("lınk") << QStringLiteral("LINK") << qsizetype(0);
         QTest::newRow("surrogate pairs")
             << QStringLiteral("\U0001F600 \U00010428ab") << QStringLiteral("\U00010400AB") << qsizetype(3);
+
+        // Long pages: a code across 64K, a surrogate pair there, the first of two
+        // matches far apart, a code longer than 64K.
+        const qsizetype piece = 64 * 1024;
+        const QString filler(piece - 3, u'x');
+        QTest::newRow("across 64K") << filler + QStringLiteral("<a>Link</a>") << QStringLiteral("<A>LINK</A>")
+                                    << piece - 3;
+        QTest::newRow("surrogate pair across 64K")
+            << QString(piece - 1, u'x') + QStringLiteral("\U00010428ab") << QStringLiteral("\U00010400AB")
+            << piece - 1;
+        QTest::newRow("upper case of a pair across 64K")
+            << QString(piece - 1, u'x') + QStringLiteral("\U00010428\U00010428")
+            << QStringLiteral("x\U00010400") << piece - 2;
+        QTest::newRow("first of two far apart") << QString(piece / 2, u'x') + QStringLiteral("<a>")
+                + QString(3 * piece, u'y') + QStringLiteral("<a>")
+                                                << QStringLiteral("X<A>") << piece / 2 - 1;
+        QTest::newRow("at the very end of a long page")
+            << QString(5 * piece + 17, u'x') + QStringLiteral("<b>") << QStringLiteral("<B>")
+            << 5 * piece + 17;
+        const QString longCode = QString(piece, u'c') + QStringLiteral("<end>");
+        QTest::newRow("code longer than 64K")
+            << QStringLiteral("ab") + longCode.toUpper() + QStringLiteral("z") << longCode << qsizetype(2);
+        QTest::newRow("long code not there") << QString(3 * piece, u'c') << longCode << qsizetype(-1);
     }
     void findsCode()
     {
@@ -94,6 +118,36 @@ private slots:
         QFETCH(QString, code);
         QFETCH(qsizetype, position);
         QCOMPARE(findCode(page, code), position);
+    }
+
+    // The page is searched a piece at a time: wherever the code stands, across any
+    // edge, the position is the one the whole page upper-cased at once gives.
+    void agreesWithTheWholePageUpperCased()
+    {
+        QRandomGenerator random(17);
+        const QList<QString> characters
+            = {QStringLiteral("a"),          QStringLiteral("B"),      QStringLiteral("<"),
+               QStringLiteral("\u00df"),     QStringLiteral("\u0131"), QStringLiteral("\U00010428"),
+               QStringLiteral("\U00010400"), QString(QChar(0xD801)),   QStringLiteral("\r\n")};
+        for (int round = 0; round < 60; ++round) {
+            QString page;
+            const int length = random.bounded(1, 90'000);
+            while (page.size() < length)
+                page += characters.at(random.bounded(int(characters.size())));
+            // A code of whole characters: a surrogate pair is not cut in two.
+            qsizetype from = random.bounded(int(page.size()));
+            qsizetype end = std::min<qsizetype>(page.size(), from + random.bounded(1, 40));
+            if (from > 0 && page[from].isLowSurrogate() && page[from - 1].isHighSurrogate())
+                --from;
+            if (end < page.size() && page[end].isLowSurrogate() && page[end - 1].isHighSurrogate())
+                ++end;
+            QString code = page.mid(from, end - from);
+            for (QChar &c : code)
+                c = random.bounded(2) ? c.toUpper() : c.toLower();
+            const qsizetype expected = upperSameLength(page).indexOf(upperSameLength(code));
+            QVERIFY(expected >= 0 && expected <= from);
+            QCOMPARE(findCode(page, code), expected);
+        }
     }
 };
 

@@ -1,5 +1,7 @@
 #include "ui/exacttextedit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -15,6 +17,28 @@ QString longPage()
         page += QStringLiteral("<p>line %1</p>\r\n").arg(line);
     return page + QStringLiteral("<a>code</a>\r\n");
 }
+
+// A page too long for the box itself: lines of CR LF, LF and one very long line.
+QString hugePage()
+{
+    QString page = QStringLiteral("<html>\r\n<body>\n");
+    while (page.size() < ExactTextEdit::readingViewFrom)
+        page += QStringLiteral("<div>item</div>");
+    return page + QStringLiteral("\r\n<a>CODE</a>\r\n</body>");
+}
+
+// A box like the page box: it does not wrap, and it is on screen with the focus.
+struct PageBox
+{
+    ExactTextEdit box;
+    PageBox()
+    {
+        box.setLineWrapMode(QPlainTextEdit::NoWrap);
+        box.resize(400, 200);
+        box.show();
+        box.activateWindow();
+    }
+};
 
 }
 
@@ -88,6 +112,146 @@ private slots:
         plain->clear();
         QTest::qWait(100);
         QCOMPARE(plain->QPlainTextEdit::toPlainText(), QString());
+        QCOMPARE(box.exactText(), QString());
+    }
+
+    // A long text is shown through the reading view: the box's own document stays
+    // empty, the text and the selection are there exactly as given.
+    void longTextGoesToTheReadingView()
+    {
+        PageBox page;
+        ExactTextEdit &box = page.box;
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        const QString text = hugePage();
+        box.setExactText(text);
+        const int code = int(text.indexOf(QLatin1String("<a>CODE</a>")));
+        box.selectExact(code, 11);
+        box.setFocus();
+        QTRY_VERIFY(box.inReadingView());
+        QVERIFY(box.document()->isEmpty());
+        QCOMPARE(box.exactText(), text);
+        QCOMPARE(box.selectedExactText(), QStringLiteral("<a>CODE</a>"));
+        QVERIFY(!box.isUserModified());
+        QVERIFY(box.hasFocus());
+        QString shown = text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QCOMPARE(box.toPlainText(), shown);
+        QVERIFY(box.inReadingView());
+
+        // A short text goes back into the box itself, and so does the focus.
+        box.setExactText(QStringLiteral("short\r\npage"));
+        box.showPending();
+        QVERIFY(!box.inReadingView());
+        QCOMPARE(box.QPlainTextEdit::toPlainText(), QStringLiteral("short\npage"));
+        QVERIFY(box.hasFocus());
+    }
+
+    // A run puts page after page into the box faster than it shows them: the page and
+    // its selection wait, and come up together when the box is looked at.
+    void waitingPageAndSelectionComeUpTogether()
+    {
+        PageBox page;
+        ExactTextEdit &box = page.box;
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.clearFocus();                                    // the focus is on another control
+        box.setExactText(QStringLiteral("the page before")); // shown at once
+        const QString text = hugePage();
+        box.setExactText(text); // waits: a page was just shown
+        box.selectExact(int(text.indexOf(QLatin1String("<a>CODE</a>"))), 11);
+        box.setFocus(); // the check gives the box the focus
+        QVERIFY(box.inReadingView());
+        QCOMPARE(box.selectedExactText(), QStringLiteral("<a>CODE</a>"));
+        QVERIFY(box.hasFocus());
+    }
+
+    // The first change the user makes puts the text into the box, where the change is
+    // made at the caret and selection the reading view had; the text searched from
+    // then on is the box's, as for any edited page.
+    void typingIntoTheReadingViewEditsTheText_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("typed over the selection") << int(Qt::Key_X) << int(Qt::NoModifier) << "x";
+        QTest::newRow("deleted") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "";
+        QTest::newRow("pasted over it") << int(Qt::Key_V) << int(Qt::ControlModifier) << "PASTED";
+        QTest::newRow("a tab typed over it") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "\t";
+    }
+    void typingIntoTheReadingViewEditsTheText()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, replacement);
+        PageBox page;
+        ExactTextEdit &box = page.box;
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        const QString text = hugePage();
+        box.setExactText(text);
+        const int code = int(text.indexOf(QLatin1String("CODE")));
+        box.selectExact(code, 4);
+        box.setFocus();
+        QTRY_VERIFY(box.inReadingView());
+        QApplication::clipboard()->setText(QStringLiteral("PASTED"));
+        QWidget *view = QApplication::focusWidget();
+        QVERIFY(view && view != &box);
+        QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!box.inReadingView());
+        QVERIFY(box.isUserModified());
+        QVERIFY(box.hasFocus());
+        QString edited = text.left(code) + replacement + text.mid(code + 4);
+        // Text the user edited has CR LF line breaks throughout.
+        edited.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        edited.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+        QCOMPARE(box.exactText(), edited);
+    }
+
+    // Copying gives the text as it came, CR LF and lone LF alike, from the box and from
+    // the reading view; after an edit, the text the check would search.
+    void copyGivesTheTextAsItCame_data()
+    {
+        QTest::addColumn<bool>("longPage");
+        QTest::newRow("in the box") << false;
+        QTest::newRow("in the reading view") << true;
+    }
+    void copyGivesTheTextAsItCame()
+    {
+        QFETCH(bool, longPage);
+        PageBox page;
+        ExactTextEdit &box = page.box;
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        const QString text = longPage ? hugePage() : QStringLiteral("<html>\r\n<body>\n<div>item</div>");
+        box.setExactText(text);
+        box.selectExact(0, 16);
+        box.setFocus();
+        QTRY_COMPARE(box.inReadingView(), longPage);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("<html>\r\n<body>\n<"));
+        QCOMPARE(box.inReadingView(), longPage);
+
+        box.selectExact(int(text.size()) - 6, 6); // "</div>", or "</body>"'s last six
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), box.exactText());
+        QVERIFY(box.exactText().startsWith(QLatin1String("<html>\r\n<body>\r\n<")));
+    }
+
+    // Whoever asks for the box's own cursor gets the text in the box, with the
+    // selection the reading view had.
+    void askingForTheCursorLeavesTheReadingView()
+    {
+        PageBox page;
+        ExactTextEdit &box = page.box;
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        const QString text = hugePage();
+        box.setExactText(text);
+        box.selectExact(int(text.indexOf(QLatin1String("<a>"))), 11);
+        QTRY_VERIFY(box.inReadingView());
+        QCOMPARE(box.textCursor().selectedText(), QStringLiteral("<a>CODE</a>"));
+        QVERIFY(!box.inReadingView());
+        QVERIFY(!box.isUserModified());
+        QCOMPARE(box.exactText(), text);
+        box.clear();
         QCOMPARE(box.exactText(), QString());
     }
 
