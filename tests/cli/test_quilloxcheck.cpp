@@ -476,6 +476,41 @@ private slots:
         QCOMPARE(app.rows(QStringLiteral("select rowid from checks")).size(), 16);
     }
 
+    // On a terminal the progress line is redrawn in place, and the summary follows it.
+    void progressOnATerminal()
+    {
+        AppFixture app;
+        addPartners(app, {"found", "missing", "found"});
+        app.writeSettings(settingsWith(QStringLiteral("127.0.0.1:1")));
+        QProcess python;
+        const QStringList program
+            = QStringList{QStringLiteral(QUILLOX_CHECK_PROGRAM)} + withFolder(app, {"--all"});
+        python.start(
+            QStringLiteral(QUILLOX_SYSTEM_PYTHON),
+            QStringList{
+                QStringLiteral("-c"),
+                QStringLiteral(
+                    "import os, pty, subprocess, sys\n"
+                    "master, slave = pty.openpty()\n"
+                    "child = subprocess.Popen(sys.argv[1:], stderr=slave, stdout=subprocess.DEVNULL)\n"
+                    "os.close(slave)\n"
+                    "while True:\n"
+                    "    try:\n"
+                    "        chunk = os.read(master, 4096)\n"
+                    "    except OSError:\n"
+                    "        break\n"
+                    "    if not chunk:\n"
+                    "        break\n"
+                    "    sys.stdout.buffer.write(chunk)\n"
+                    "sys.exit(child.wait())\n")}
+                + program);
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.exitCode(), 1);
+        const QByteArray terminal = python.readAllStandardOutput();
+        QVERIFY2(terminal.contains("\r\033[Kquillox-check: 3/3 partners, "), terminal.constData());
+        QVERIFY2(terminal.contains("\r\033[Kquillox-check: 3 partners checked in "), terminal.constData());
+    }
+
     // With at most N connections to a host, the server never sees more.
     void perHostLimit()
     {
