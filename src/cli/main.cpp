@@ -39,33 +39,24 @@ void say(bool quiet, const QString &text)
         std::fprintf(stderr, "quillox-check: %s\n", text.toUtf8().constData());
 }
 
-int exportPartners(const CliArguments &arguments, const QString &database)
+// export and import: the partners to or from a CSV file, all or nothing.
+int transferPartners(const CliArguments &arguments, const QString &database)
 {
-    if (const QString problem = databaseProblem(database, false); !problem.isEmpty())
+    const bool exporting = arguments.command == CliArguments::Command::Export;
+    if (const QString problem = databaseProblem(database, !exporting); !problem.isEmpty())
         return cannotStart(problem);
-    const CsvTransfer done = exportPartnersCsv(database, arguments.csvFile);
+    const CsvTransfer done = exporting ? exportPartnersCsv(database, arguments.csvFile)
+                                       : importPartnersCsv(database, arguments.csvFile);
+    const QString file = QDir::toNativeSeparators(arguments.csvFile);
     if (!done.ok)
-        return cannotStart(QStringLiteral("%1: nothing was exported: %2")
-                               .arg(QDir::toNativeSeparators(arguments.csvFile), done.error));
+        return cannotStart(
+            QStringLiteral("%1: nothing was %2: %3")
+                .arg(file, exporting ? QStringLiteral("exported") : QStringLiteral("imported"), done.error));
     say(arguments.quiet,
-        QStringLiteral("%1 partners exported to %2")
+        (exporting ? QStringLiteral("%1 partners exported to %2")
+                   : QStringLiteral("%1 partners imported from %2"))
             .arg(done.rows)
-            .arg(QDir::toNativeSeparators(arguments.csvFile)));
-    return Done;
-}
-
-int importPartners(const CliArguments &arguments, const QString &database)
-{
-    if (const QString problem = databaseProblem(database, true); !problem.isEmpty())
-        return cannotStart(problem);
-    const CsvTransfer done = importPartnersCsv(database, arguments.csvFile);
-    if (!done.ok)
-        return cannotStart(QStringLiteral("%1: nothing was imported: %2")
-                               .arg(QDir::toNativeSeparators(arguments.csvFile), done.error));
-    say(arguments.quiet,
-        QStringLiteral("%1 partners imported from %2")
-            .arg(done.rows)
-            .arg(QDir::toNativeSeparators(arguments.csvFile)));
+            .arg(file));
     return Done;
 }
 
@@ -134,10 +125,8 @@ int main(int argc, char *argv[])
     int status = Done;
     switch (arguments.command) {
     case CliArguments::Command::Export:
-        status = exportPartners(arguments, database);
-        break;
     case CliArguments::Command::Import:
-        status = importPartners(arguments, database);
+        status = transferPartners(arguments, database);
         break;
     default:
         status = checkPartners(arguments, database, stops);

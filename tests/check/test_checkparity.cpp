@@ -198,12 +198,8 @@ private slots:
             addRunPartners(app, pages, refusedPort);
             appSettings() = settings;
             CheckingWindow w(app);
-            w->Option2->setChecked(true);
-            w->Check1->setChecked(true);
-            w->Check3->setChecked(true);
-            w->Option5->setChecked(true);
             setClock(steppingClock());
-            w.gotoUrl();
+            w.startUnattendedRun(true);
             QVERIFY(w.waitForRunEnd());
             QVERIFY(QTest::qWaitFor(
                 [&] { return historyOf(app).size() == 7 && !historyOf(app).at(6).value("flags").isNull(); }));

@@ -71,67 +71,66 @@ Finished runProgram(const QStringList &arguments, const QProcessEnvironment &env
     return finish(program);
 }
 
+// What the system's Python prints running script with arguments, input on its input.
+QByteArray python(const QString &script, const QStringList &arguments = {}, const QByteArray &input = {})
+{
+    QProcess python;
+    python.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
+                 QStringList{QStringLiteral("-c"), script} + arguments);
+    python.write(input);
+    python.closeWriteChannel();
+    python.waitForFinished(60000);
+    return python.readAllStandardOutput() + python.readAllStandardError();
+}
+
+QStringList linesOf(const QByteArray &text)
+{
+    return QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
+}
+
 // Lines of Python's reading of the JSON lines: what each partner's object says (its
 // keys in order the first time), then the summary.
 QStringList readJsonWithPython(const QByteArray &lines)
 {
-    QProcess python;
-    python.start(
-        QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-        {QStringLiteral("-c"),
-         QStringLiteral(
-             "import json, sys\n"
-             "keys = None\n"
-             "for line in sys.stdin:\n"
-             "    o = json.loads(line)\n"
-             "    if 'summary' in o:\n"
-             "        s = o['summary']\n"
-             "        print('summary', s['partners'], s['checked'], s['found'], s['missing'],\n"
-             "              s['failed'], s['mail_sent'], s['stopped'], s['seconds'] >= 0)\n"
-             "        continue\n"
-             "    if keys is None:\n"
-             "        keys = list(o.keys())\n"
-             "        print(' '.join(keys))\n"
-             "    print(o['email'], o['outcome'], o['http_status'], o['mail'], '+'.join(o['flags']),\n"
-             "          o['final_url'] == o['page'] or o['final_url'], type(o['ms']).__name__)\n")});
-    python.write(lines);
-    python.closeWriteChannel();
-    python.waitForFinished();
-    const QString out = QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
-    return out.split(u'\n', Qt::SkipEmptyParts);
+    return linesOf(
+        python(QStringLiteral(
+                   "import json, sys\n"
+                   "keys = None\n"
+                   "for line in sys.stdin:\n"
+                   "    o = json.loads(line)\n"
+                   "    if 'summary' in o:\n"
+                   "        s = o['summary']\n"
+                   "        print('summary', s['partners'], s['checked'], s['found'], s['missing'],\n"
+                   "              s['failed'], s['mail_sent'], s['stopped'], s['seconds'] >= 0)\n"
+                   "        continue\n"
+                   "    if keys is None:\n"
+                   "        keys = list(o.keys())\n"
+                   "        print(' '.join(keys))\n"
+                   "    print(o['email'], o['outcome'], o['http_status'], o['mail'], '+'.join(o['flags']),\n"
+                   "          o['final_url'] == o['page'] or o['final_url'], type(o['ms']).__name__)\n"),
+               {}, lines));
 }
 
 // The text of a single-part message as Python's e-mail parser decodes it.
 QByteArray bodyOf(const QByteArray &message)
 {
-    QProcess python;
-    python.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import email, sys\n"
+    return python(QStringLiteral("import email, sys\n"
                                  "message = email.message_from_bytes(sys.stdin.buffer.read())\n"
-                                 "sys.stdout.buffer.write(message.get_payload(decode=True))\n")});
-    python.write(message);
-    python.closeWriteChannel();
-    python.waitForFinished();
-    return python.readAllStandardOutput();
+                                 "sys.stdout.buffer.write(message.get_payload(decode=True))\n"),
+                  {}, message);
 }
 
 // The JUnit report as Python's XML parser reads it: the totals, then each test case.
 QStringList readJunitWithPython(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
-                                 "root = ET.parse(sys.argv[1]).getroot()\n"
-                                 "print(root.tag, root.get('tests'), root.get('failures'))\n"
-                                 "for case in root.iter('testcase'):\n"
-                                 "    failure = case.find('failure')\n"
-                                 "    print(failure.get('type') if failure is not None else 'passed')\n"),
-                  path});
-    python.waitForFinished();
-    return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError())
-        .split(u'\n', Qt::SkipEmptyParts);
+    return linesOf(
+        python(QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                              "root = ET.parse(sys.argv[1]).getroot()\n"
+                              "print(root.tag, root.get('tests'), root.get('failures'))\n"
+                              "for case in root.iter('testcase'):\n"
+                              "    failure = case.find('failure')\n"
+                              "    print(failure.get('type') if failure is not None else 'passed')\n"),
+               {path}));
 }
 
 // The check log with its dates and times put aside: runs at different times compare.
@@ -234,11 +233,7 @@ private:
     {
         appSettings() = settings;
         CheckingWindow w(app);
-        w->Option2->setChecked(true);
-        w->Check1->setChecked(true);
-        w->Check3->setChecked(true);
-        w->Option6->setChecked(true);
-        w.gotoUrl();
+        w.startUnattendedRun(false);
         QVERIFY(w.waitForRunEnd());
     }
 
@@ -482,31 +477,25 @@ private slots:
         AppFixture app;
         addPartners(app, {"found", "missing", "found"});
         app.writeSettings(settingsWith(QStringLiteral("127.0.0.1:1")));
-        QProcess python;
         const QStringList program
             = QStringList{QStringLiteral(QUILLOX_CHECK_PROGRAM)} + withFolder(app, {"--all"});
-        python.start(
-            QStringLiteral(QUILLOX_SYSTEM_PYTHON),
-            QStringList{
-                QStringLiteral("-c"),
-                QStringLiteral(
-                    "import os, pty, subprocess, sys\n"
-                    "master, slave = pty.openpty()\n"
-                    "child = subprocess.Popen(sys.argv[1:], stderr=slave, stdout=subprocess.DEVNULL)\n"
-                    "os.close(slave)\n"
-                    "while True:\n"
-                    "    try:\n"
-                    "        chunk = os.read(master, 4096)\n"
-                    "    except OSError:\n"
-                    "        break\n"
-                    "    if not chunk:\n"
-                    "        break\n"
-                    "    sys.stdout.buffer.write(chunk)\n"
-                    "sys.exit(child.wait())\n")}
-                + program);
-        QVERIFY(python.waitForFinished(60000));
-        QCOMPARE(python.exitCode(), 1);
-        const QByteArray terminal = python.readAllStandardOutput();
+        const QByteArray terminal
+            = python(QStringLiteral("import os, pty, subprocess, sys\n"
+                                    "master, slave = pty.openpty()\n"
+                                    "child = subprocess.Popen(sys.argv[1:], stderr=slave,\n"
+                                    "                         stdout=subprocess.DEVNULL)\n"
+                                    "os.close(slave)\n"
+                                    "while True:\n"
+                                    "    try:\n"
+                                    "        chunk = os.read(master, 4096)\n"
+                                    "    except OSError:\n"
+                                    "        break\n"
+                                    "    if not chunk:\n"
+                                    "        break\n"
+                                    "    sys.stdout.buffer.write(chunk)\n"
+                                    "print('exit', child.wait())\n"),
+                     program);
+        QVERIFY2(terminal.endsWith("exit 1\n"), terminal.constData());
         QVERIFY2(terminal.contains("\r\033[Kquillox-check: 3/3 partners, "), terminal.constData());
         QVERIFY2(terminal.contains("\r\033[Kquillox-check: 3 partners checked in "), terminal.constData());
     }

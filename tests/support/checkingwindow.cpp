@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 ModalAnswerer::ModalAnswerer()
@@ -93,6 +95,15 @@ CheckingWindow::~CheckingWindow()
 void CheckingWindow::gotoUrl()
 {
     m_window->mnuGotoUrl->trigger();
+}
+
+void CheckingWindow::startUnattendedRun(bool sendMail)
+{
+    m_window->Option2->setChecked(true);
+    m_window->Check1->setChecked(true);
+    m_window->Check3->setChecked(true);
+    (sendMail ? m_window->Option5 : m_window->Option6)->setChecked(true);
+    gotoUrl();
 }
 
 bool CheckingWindow::waitForFetch(int ms)

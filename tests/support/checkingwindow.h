@@ -58,6 +58,9 @@ public:
 
     // F2, as a user starts a fetch before "Connect to Internet" was used.
     void gotoUrl();
+    // An "All links" run from the partner shown, as a run without windows makes it:
+    // Auto-Check Links and Enable Logging ticked, "Auto send email" or "Don't send email".
+    void startUnattendedRun(bool sendMail);
     // Waits until the fetch has its outcome and its handler returned.
     bool waitForFetch(int ms = 30000);
     // Waits until the run ended with "You have reached the last entry in the database.".

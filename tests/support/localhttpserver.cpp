@@ -1,11 +1,11 @@
 #include "localhttpserver.h"
 
+#include "loopbackget.h"
+
 #include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 namespace {
 
@@ -59,26 +59,11 @@ QString LocalHttpServer::url(const QString &path) const
 
 int LocalHttpServer::requestCount(const QString &path) const
 {
-    CURL *curl = curl_easy_init();
-    const QByteArray query = QUrl::toPercentEncoding(path);
-    const QByteArray address = url(QStringLiteral("/count?path=")).toLatin1() + query;
-    QByteArray body;
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // Our own server on 127.0.0.1, also when it speaks HTTPS with a test certificate.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *out) {
-            static_cast<QByteArray *>(out)->append(data, qsizetype(size * count));
-            return size * count;
-        });
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    const std::optional<QByteArray> body
+        = loopbackGet(url(QStringLiteral("/count?path=")).toLatin1() + QUrl::toPercentEncoding(path));
     bool ok = false;
-    const int count = body.trimmed().toInt(&ok);
-    return result == CURLE_OK && ok ? count : -1;
+    const int count = body ? body->trimmed().toInt(&ok) : 0;
+    return ok ? count : -1;
 }
 
 bool LocalHttpServer::makeTestCertificate(const QString &dir, QString *certFile, QString *keyFile)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "peerprocess.h"
+
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 
 // Partner sites on the loopback hosts 127.0.0.2, 127.0.0.3, ... (tests/support/
@@ -17,7 +18,6 @@ class PartnerHosts
 {
 public:
     PartnerHosts() = default;
-    ~PartnerHosts();
     PartnerHosts(const PartnerHosts &) = delete;
     PartnerHosts &operator=(const PartnerHosts &) = delete;
 
@@ -43,7 +43,7 @@ private:
     QJsonObject statsOf(int host) const;
     QByteArray askControl(const QString &path) const;
 
-    QProcess m_process;
+    PeerProcess m_peer;
     QMap<QString, int> m_ports;
     int m_controlPort = 0;
     QString m_error;

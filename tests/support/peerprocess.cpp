@@ -15,12 +15,17 @@ PeerProcess::~PeerProcess()
 
 quint16 PeerProcess::start(const QString &script, const QStringList &arguments)
 {
+    return quint16(startForLine(script, arguments).toUInt());
+}
+
+QByteArray PeerProcess::startForLine(const QString &script, const QStringList &arguments)
+{
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), QStringList{script} + arguments);
     if (!m_process.waitForStarted(10000))
-        return 0;
+        return {};
     QDeadlineTimer deadline(20000);
     while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(200);
-    return quint16(m_process.readLine().trimmed().toUInt());
+    return m_process.readLine().trimmed();
 }
