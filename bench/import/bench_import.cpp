@@ -1,8 +1,9 @@
 // Imports 100,000 page/e-mail pairs through the partner editor's "&Import text file"
-// (offscreen, the real code path) into a fresh links.mdb, and the same pairs as CSV with
-// sqlite3's .import into another fresh one; prints both times.
+// (the real code path) into a fresh links.mdb, and the same pairs as CSV with sqlite3's
+// .import into another fresh one, in alternating rounds; prints every round and the
+// medians. Offscreen unless a platform is given; on a real display:
 //
-//   build/bench/import/bench_import [pairs]
+//   Xvfb :7 & QT_QPA_PLATFORM=xcb DISPLAY=:7 build/bench/import/bench_import [pairs [rounds]]
 
 #include "base/runstate.h"
 #include "store/linkdatabase.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -84,21 +86,18 @@ void writePairs(const QString &txt, const QString &csv, int pairs)
     }
 }
 
-}
-
-int main(int argc, char **argv)
+struct Round
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int pairs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    qint64 ms = 0;
+    int partners = 0;
+    QString outcome;
+};
 
-    QTemporaryDir dir;
-    const QString txt = dir.filePath(QStringLiteral("pairs.txt"));
-    const QString csv = dir.filePath(QStringLiteral("pairs.csv"));
-    writePairs(txt, csv, pairs);
-
-    // The editor's import, as the user starts it from the File menu.
-    const QString editorDb = dir.filePath(QStringLiteral("links.mdb"));
+// The editor's import, as the user starts it from the File menu.
+Round editorImport(const QString &dir, const QString &txt)
+{
+    const QString editorDb = dir + QStringLiteral("/links.mdb");
+    QFile::remove(editorDb);
     createDatabase(editorDb);
     BenchDialogs dialogs;
     dialogs.file = txt;
@@ -106,31 +105,83 @@ int main(int argc, char **argv)
     runState().databasePath = editorDb;
     frmlinks::openAtStartup();
     frmlinks *editor = frmlinks::instance(false);
+    editor->show();
     QElapsedTimer timer;
     timer.start();
     editor->mnuImport->trigger();
-    const qint64 editorMs = timer.elapsed();
+    Round round;
+    round.ms = timer.elapsed();
     frmlinks::discard();
     LinkDatabase::closeAll();
     setDialogs(nullptr);
+    round.partners = partnerCount(editorDb);
+    round.outcome = dialogs.messages.join(QStringLiteral(" / "));
+    return round;
+}
 
-    // sqlite3's own CSV import of the same pairs.
-    const QString sqliteDb = dir.filePath(QStringLiteral("sqlite.mdb"));
+// sqlite3's own CSV import of the same pairs.
+Round sqliteImport(const QString &dir, const QString &csv)
+{
+    const QString sqliteDb = dir + QStringLiteral("/sqlite.mdb");
+    QFile::remove(sqliteDb);
     createDatabase(sqliteDb);
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"),
                  {sqliteDb, QStringLiteral(".import --csv %1 pairs").arg(csv),
                   QStringLiteral("insert into links (page, email) select page, email from pairs;"),
                   QStringLiteral("drop table pairs;")});
     sqlite.waitForFinished(-1);
-    const qint64 sqliteMs = timer.elapsed();
+    Round round;
+    round.ms = timer.elapsed();
+    round.partners = partnerCount(sqliteDb);
+    round.outcome = sqlite.exitCode() ? QStringLiteral("sqlite3 failed") : QString();
+    return round;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int pairs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int rounds = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+
+    QTemporaryDir dir;
+    const QString txt = dir.filePath(QStringLiteral("pairs.txt"));
+    const QString csv = dir.filePath(QStringLiteral("pairs.csv"));
+    writePairs(txt, csv, pairs);
 
     QTextStream out(stdout);
-    out << "pairs:                 " << pairs << "\n"
-        << "editor import:         " << editorMs << " ms, " << partnerCount(editorDb)
-        << " partners, message: " << dialogs.messages.join(QStringLiteral(" / ")) << "\n"
-        << "sqlite3 .import (CSV): " << sqliteMs << " ms, " << partnerCount(sqliteDb) << " partners"
-        << (sqlite.exitCode() ? " (sqlite3 failed)" : "") << "\n";
+    out << "pairs: " << pairs << ", platform " << QGuiApplication::platformName() << "\n";
+    QList<qint64> editor, sqlite;
+    for (int round = 0; round < rounds; ++round) {
+        // Who goes first alternates, so that a drift of the machine's speed favours neither.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool editorTurn = (round + turn) % 2 == 1;
+            const Round run = editorTurn ? editorImport(dir.path(), txt) : sqliteImport(dir.path(), csv);
+            (editorTurn ? editor : sqlite).append(run.ms);
+            out << "  round " << round + 1
+                << (editorTurn ? "  editor import:         " : "  sqlite3 .import (CSV): ") << run.ms
+                << " ms, " << run.partners << " partners" << (run.outcome.isEmpty() ? "" : ", ")
+                << run.outcome << "\n";
+            out.flush();
+        }
+    }
+    const qint64 e = median(editor), q = median(sqlite);
+    out << "median editor import:         " << e << " ms\n"
+        << "median sqlite3 .import (CSV): " << q << " ms\n"
+        << "ratio " << QString::number(double(e) / double(std::max<qint64>(q, 1)), 'f', 2)
+        << " (goal at most 2.00)\n";
     return 0;
 }

@@ -28,6 +28,10 @@
 namespace {
 
 constexpr int chunkSize = 8192;
+// A run downloads up to this many pages at once, and opens at most this many
+// connections to one partner site at once.
+constexpr int pagesInFlight = 16;
+constexpr int connectionsPerSite = 2;
 // A connection timeout of 0 would time out at once, and a negative one (the settings
 // file may hold one) never: both stand for "wait long".
 constexpr qint16 replacementTimeout = Inet::unsetRequestTimeout;
@@ -36,6 +40,7 @@ constexpr qint16 replacementTimeout = Inet::unsetRequestTimeout;
 
 void frmMain::buildTransfer()
 {
+    Inet1->setTransferLimits(pagesInFlight, connectionsPerSite);
     connect(Inet1, &Inet::StateChanged, this, &frmMain::inetStateChanged);
 }
 
@@ -154,8 +159,12 @@ void frmMain::fetchPage(bool startedByUser)
     startTimer1();
     ++m_fetchNumber;
     awaitOutcome(true);
+    // A page not fetched ahead ends the downloads ahead: they are asked for anew.
+    if (!Inet1->isFetchedAhead(address))
+        m_rowsAhead.clear();
     Inet1->setUrl(address);
     Inet1->Execute(address, fetchOperationText(address));
+    fetchNextPagesAhead();
 
     // The page of the request just started arrives with state 12; asking for it here
     // returns at once with an empty text.

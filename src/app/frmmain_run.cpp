@@ -108,8 +108,9 @@ void frmMain::applyRunSelection()
 }
 
 // A run that checks every page and goes on without asking takes the next partners'
-// pages while this one is checked; the next fetches take those downloads over. A run
-// that may ask about mailing a partner does not: a page could be old by the answer.
+// pages while this one is checked, as many as the transfer may have in flight; the
+// next fetches take those downloads over. A run that may ask about mailing a partner
+// does not: a page could be old by the answer.
 void frmMain::fetchNextPagesAhead()
 {
     const RunState &run = runState();
@@ -120,9 +121,10 @@ void frmMain::fetchNextPagesAhead()
     const int next = partners->position() + 1;
     if (next <= 0)
         return;
-    // A partner handed over at the last page is still on its way (and fetchAhead()
-    // would not take its address twice): its address need not be read again.
-    const int end = std::min<qsizetype>(partners->count(), next + Inet::maxAhead);
+    // A partner handed over at an earlier page is still on its way: its address need
+    // not be read again, nor its page asked for twice.
+    const int limit = Inet1->aheadLimit();
+    const int end = std::min<qsizetype>(partners->count(), qsizetype(next) + limit);
     for (int index = next; index < end; ++index) {
         const qint64 row = partners->rowIdAt(index);
         if (m_rowsAhead.contains(row))
@@ -132,7 +134,7 @@ void frmMain::fetchNextPagesAhead()
             Inet1->fetchAhead(address);
         m_rowsAhead.append(row);
     }
-    while (m_rowsAhead.size() > Inet::maxAhead)
+    while (m_rowsAhead.size() > limit)
         m_rowsAhead.removeFirst();
 }
 

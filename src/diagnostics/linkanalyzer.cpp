@@ -47,6 +47,10 @@ void LinkAnalyzer::analyse(LinkFacts facts, Done done)
 {
     ++m_waiting;
     const bool robots = m_robotsLookup;
+    // The site is asked now, so that the analysis threads find its answer come or coming
+    // and a run over many sites does not wait for their look-ups one by one.
+    if (robots)
+        RobotsCache::shared().prefetch(QUrl(facts.fetch.finalUrl));
     m_pool.start([this, facts = std::move(facts), done = std::move(done), robots]() mutable {
         if (robots)
             facts.robotsAllowed = robotsVerdict(facts);

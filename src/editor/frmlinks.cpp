@@ -15,6 +15,7 @@
 #include "ui/twips.h"
 #include "ui/windowtools.h"
 #include "editor/importfile.h"
+#include "editor/importprogress.h"
 #include "editor/partnerimport.h"
 #include "editor/partnersearch.h"
 
@@ -669,7 +670,11 @@ void frmlinks::importTextFile()
     // The edits of the record the import starts on are stored as a move stores them;
     // the window then follows the import only at its end, not at each new record.
     m_binder->storeEdits();
-    const ImportResult result = importPartners(*datPrimaryRS, reader);
+    ImportProgress progress(this);
+    const ImportResult result
+        = importPartners(*datPrimaryRS, reader, [&progress](qsizetype lines, qsizetype at, qsizetype size) {
+              return progress.tell(lines, at, size);
+          });
     if (result.started) {
         // Show the first partner imported, whose code is still to be filled in, or the
         // record the import started on.

@@ -16,6 +16,9 @@ public:
     // True when nothing is left to read, right after the last line end or at the end
     // of a last line that has none.
     bool atEnd() const { return m_position >= m_text.size(); }
+    // Where the next line starts in the file's text, and the text's length.
+    qsizetype position() const { return m_position; }
+    qsizetype size() const { return m_text.size(); }
     // The next line; false when reading past the end of the file.
     bool readLine(QString &line);
 

@@ -68,6 +68,7 @@ struct Inet::SyncWait
 
 Inet::Inet(QObject *parent)
     : QObject(parent)
+    , m_worker(&InetWorker::instance())
 {
     // The sinks run on the transfer thread; queued calls bring their news here. Calls
     // still queued when this object dies are discarded with it.
@@ -94,18 +95,32 @@ Inet::Inet(QObject *parent)
         QMetaObject::invokeMethod(
             this, [this, outcome] { onDone(outcome); }, Qt::QueuedConnection);
     };
-    m_worker = std::make_unique<InetWorker>(stateSink, doneSink);
+    m_client = std::make_shared<TransferClient>(stateSink, doneSink);
 }
 
 Inet::~Inet()
 {
     if (m_syncWait)
         m_syncWait->loop.quit();
-    m_worker.reset(); // joins the transfer thread before the members go
+    m_worker->cancelAll(m_client);
+    m_client->detach(); // no sink runs on once this returns
 }
 
+void Inet::setTransferLimits(int jobs, int perHost)
+{
+    m_worker->setLimits({jobs, perHost});
+}
+
+int Inet::aheadLimit() const
+{
+    return m_worker->limits().jobs;
+}
+
+// Downloads ahead were asked for with the time-out they run with: another one drops them.
 void Inet::setRequestTimeout(int seconds)
 {
+    if (seconds != m_requestTimeout)
+        dropAheads();
     m_requestTimeout = seconds;
 }
 
@@ -134,13 +149,15 @@ void Inet::setResolveForTests(const QByteArrayList &entries)
     m_resolve = entries;
 }
 
-quint64 Inet::startRequest(const QString &url, bool reportStates)
+quint64 Inet::startRequest(const QString &url, bool reportStates, bool urgent)
 {
     InetWorker::Request request;
-    request.id = ++m_lastId;
+    request.id = m_worker->nextId();
     request.url = transferAddress(url);
     request.timeoutSeconds = m_requestTimeout > 0 ? m_requestTimeout : m_unsetTimeout;
     request.reportStates = reportStates;
+    request.urgent = urgent;
+    request.client = m_client;
     request.caFile = m_caFile.toLocal8Bit();
     request.resolve = m_resolve;
     m_worker->start(request);
@@ -163,46 +180,75 @@ void Inet::Execute(const QString &url, const QString &operation)
     m_running = true;
     m_runningUrl = address;
     if (!takeOverAhead(address))
-        m_currentId = startRequest(address, true);
+        m_currentId = startRequest(address, true, true);
 }
 
 void Inet::fetchAhead(const QString &url)
 {
-    for (const Ahead &ahead : m_aheads) {
-        if (ahead.url == url)
-            return;
-    }
-    if (m_aheads.size() >= maxAhead) {
+    if (qsizetype(m_aheads.size()) >= aheadLimit()) {
         cancelAhead(m_aheads.front());
         m_aheads.erase(m_aheads.begin());
     }
     Ahead ahead;
-    ahead.id = startRequest(url, true);
     ahead.url = url;
-    ahead.timeout = m_requestTimeout;
     m_aheads.push_back(std::move(ahead));
+    startAheads();
+}
+
+bool Inet::isFetchedAhead(const QString &url) const
+{
+    return std::any_of(m_aheads.begin(), m_aheads.end(),
+                       [&url](const Ahead &ahead) { return ahead.url == url; });
+}
+
+// Hands the downloads ahead not yet started to the transfer thread, in order, unless
+// the pages already come hold much: pages ahead are kept whole until their turn.
+void Inet::startAheads()
+{
+    for (Ahead &ahead : m_aheads) {
+        if (heldAheadChars() > m_heldAheadLimit)
+            return;
+        if (ahead.id == 0)
+            ahead.id = startRequest(ahead.url, true, false);
+    }
+}
+
+qsizetype Inet::heldAheadChars() const
+{
+    qsizetype held = 0;
+    for (const Ahead &ahead : m_aheads) {
+        if (ahead.outcome)
+            held += ahead.outcome->text.size();
+    }
+    return held;
 }
 
 // Makes the download ahead for this address, if there is one and it is still fresh,
 // the current request; what it reached so far is raised once Execute() has returned.
-// Those started before it were for partners passed over and are dropped.
+// Those asked for before it were for partners passed over and are dropped.
 bool Inet::takeOverAhead(const QString &url)
 {
     const auto found = std::find_if(m_aheads.begin(), m_aheads.end(),
                                     [&url](const Ahead &ahead) { return ahead.url == url; });
-    const bool usable = found != m_aheads.end() && found->timeout == m_requestTimeout
-        && (!found->outcome || !found->endedFor.hasExpired(aheadFreshMs));
-    if (!usable) {
+    if (found == m_aheads.end()) {
         dropAheads();
         return false;
     }
-    const quint64 id = found->id;
-    const int state = found->state;
-    const std::optional<Outcome> outcome = found->outcome;
     for (auto passed = m_aheads.begin(); passed != found; ++passed)
         cancelAhead(*passed);
+    const Ahead taken = *found;
     m_aheads.erase(m_aheads.begin(), found + 1);
+    const bool stale = taken.outcome && taken.endedFor.hasExpired(aheadFreshMs);
+    if (taken.id == 0 || stale) {
+        startAheads();
+        return false;
+    }
+    const quint64 id = taken.id;
+    const int state = taken.state;
+    const std::optional<Outcome> outcome = taken.outcome;
     m_currentId = id;
+    if (!outcome)
+        m_worker->promote(id);
     QMetaObject::invokeMethod(
         this,
         [this, id, state, outcome] {
@@ -212,12 +258,13 @@ bool Inet::takeOverAhead(const QString &url)
                 onDone(*outcome);
         },
         Qt::QueuedConnection);
+    startAheads();
     return true;
 }
 
 void Inet::cancelAhead(const Ahead &ahead)
 {
-    if (!ahead.outcome)
+    if (ahead.id != 0 && !ahead.outcome)
         m_worker->cancel(ahead.id);
 }
 
@@ -248,7 +295,7 @@ std::optional<QString> Inet::OpenURL(const QString &url)
         return std::nullopt;
 
     SyncWait wait;
-    wait.id = startRequest(url, false);
+    wait.id = startRequest(url, false, true);
     m_syncWait = &wait;
     const QPointer<Inet> alive(this);
     {
@@ -295,7 +342,7 @@ void Inet::Cancel()
     m_details = {};
     // A fresh number makes whatever is still queued for the cancelled request stale;
     // a later Execute() makes this state 11 stale in turn.
-    const quint64 token = ++m_lastId;
+    const quint64 token = m_worker->nextId();
     m_currentId = token;
     QMetaObject::invokeMethod(
         this,

@@ -14,6 +14,7 @@
 
 class InetWorker;
 class QEventLoop;
+class TransferClient;
 
 // The HTTP transfer component of the main window (Inet1). Execute() returns at once;
 // the request reports through StateChanged, always on the UI thread and never from
@@ -86,17 +87,34 @@ public:
     void Cancel();
 
     // Starts downloading url ahead of the Execute() for it that is expected soon: a run
-    // over many partners takes the next pages while the current one is checked. At most
-    // maxAhead downloads wait (the oldest gives way); an address already waiting is not
-    // fetched twice. Their states are held back. An Execute() of a waiting address
-    // takes its download over, running or ended (if ended no longer ago than
-    // aheadFreshMs), and raises the states it has reached, in order, after Execute()
-    // has returned; the request then goes on like any other. Downloads started before
-    // the one taken over are dropped, later ones wait on. An Execute() of any other
-    // address, or with another RequestTimeout, and Cancel() drop them all.
+    // over many partners takes the next pages while the current one is checked. Each
+    // call is one download (a page two partners share is fetched for each). At most
+    // aheadLimit() downloads wait (the oldest gives way). They go out in the order they
+    // were asked for, within the limits of setTransferLimits(); while the pages that
+    // came ahead and wait hold more than maxHeldAheadChars characters, the next ones are
+    // not started. Their states are held back.
+    //
+    // An Execute() of a waiting address takes the first download of it over, running
+    // or ended, and raises the states it has reached, in order, after Execute() has
+    // returned; the request then goes on like any other. Downloads asked for before the
+    // one taken over are dropped, later ones wait on. One that ended longer ago than
+    // aheadFreshMs is stale: it is dropped too and the page fetched anew, while the
+    // later ones wait on. An Execute() of an address not waiting, a change of the
+    // RequestTimeout and Cancel() drop them all. A dropped download raises nothing.
     void fetchAhead(const QString &url);
+    // Whether an Execute() of url now takes a download ahead over rather than dropping
+    // them all.
+    bool isFetchedAhead(const QString &url) const;
     static constexpr int aheadFreshMs = 5000;
-    static constexpr qsizetype maxAhead = 2;
+    static constexpr qsizetype maxHeldAheadChars = 32 * 1024 * 1024;
+
+    // The most requests in flight at once and the most connections open to one host (a
+    // name and a port) at once, at least 1 each. They hold for every transfer of the
+    // program, which all share one connection pool (InetWorker); the latest call sets
+    // them (16 and 2 until the first).
+    void setTransferLimits(int jobs, int perHost);
+    // How many downloads ahead may wait: as many as may be in flight.
+    int aheadLimit() const;
 
     int responseCode() const;
     QString responseInfo() const;
@@ -111,6 +129,8 @@ public:
     void setResolveForTests(const QByteArrayList &entries);
     // For tests only: what a RequestTimeout of 0 or less stands for, in seconds.
     void setUnsetTimeoutForTests(int seconds) { m_unsetTimeout = seconds; }
+    // For tests only: how many characters the pages that came ahead may hold.
+    void setHeldAheadLimitForTests(qsizetype chars) { m_heldAheadLimit = chars; }
 
 signals:
     void StateChanged(int state);
@@ -127,39 +147,42 @@ private:
         FetchDetails details;
     };
 
-    quint64 startRequest(const QString &url, bool reportStates);
+    quint64 startRequest(const QString &url, bool reportStates, bool urgent);
     void takeLatestStates();
     void onState(quint64 id, int state);
     void onDone(const Outcome &outcome);
     void advanceTo(quint64 id, int state);
     bool isCurrent(quint64 id) const { return m_running && id == m_currentId; }
 
-    // A download started ahead: its number, address and time-out, the latest state it
-    // reported and, once ended, its outcome and when that came.
+    // A download asked for ahead: its number (0 until started), address, the latest
+    // state it reported and, once ended, its outcome and when that came.
     struct Ahead
     {
         quint64 id = 0;
         QString url;
-        int timeout = 0;
         int state = NoState;
         std::optional<Outcome> outcome;
         QElapsedTimer endedFor;
     };
 
     bool takeOverAhead(const QString &url);
+    void startAheads();
+    qsizetype heldAheadChars() const;
     void cancelAhead(const Ahead &ahead);
     void dropAheads();
     Ahead *aheadOf(quint64 id);
 
-    std::unique_ptr<InetWorker> m_worker;
+    InetWorker *m_worker = nullptr;
+    std::shared_ptr<TransferClient> m_client;
     int m_requestTimeout = 0;
     int m_unsetTimeout = unsetRequestTimeout;
+    qsizetype m_heldAheadLimit = maxHeldAheadChars;
     QString m_url;
     QString m_caFile;
     QByteArrayList m_resolve;
 
-    quint64 m_lastId = 0;    // every request and every cancel takes the next number
-    quint64 m_currentId = 0; // states of any other number are stale
+    quint64 m_currentId = 0; // states of any other number are stale; every request and
+                             // every cancel takes the worker's next number
     bool m_running = false;  // the current request has not ended yet
     QString m_runningUrl;
     int m_lastState = NoState;

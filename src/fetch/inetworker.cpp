@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <chrono>
 #include <pthread.h>
 
@@ -28,6 +29,25 @@ void initCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// "name:port" of the host an address names, the port filled in from the scheme; empty
+// for an address curl cannot read (its request fails at once, holding no connection).
+QByteArray hostKeyOf(const QByteArray &url)
+{
+    CURLU *parsed = curl_url();
+    QByteArray key;
+    if (curl_url_set(parsed, CURLUPART_URL, url.constData(), CURLU_GUESS_SCHEME) == CURLUE_OK) {
+        char *host = nullptr;
+        char *port = nullptr;
+        if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK
+            && curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            key = QByteArray(host).toLower() + ':' + port;
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parsed);
+    return key;
 }
 
 // HTTP/2 answers carry no reason phrase; the standard one stands in.
@@ -90,9 +110,12 @@ struct InetWorker::Transfer
 {
     InetWorker *worker = nullptr;
     quint64 id = 0;
+    std::shared_ptr<TransferClient> client;
     CURL *easy = nullptr;
     curl_slist *resolve = nullptr;
     bool reportStates = true;
+    bool rawBody = false;
+    qsizetype maxBytes = maxPageBytes;
     int timeoutSeconds = 0;
     int reportedState = 0;
     bool connected = false;
@@ -111,12 +134,46 @@ struct InetWorker::Transfer
     }
 };
 
-InetWorker::InetWorker(StateSink stateSink, DoneSink doneSink)
+TransferClient::TransferClient(StateSink stateSink, DoneSink doneSink)
     : m_stateSink(std::move(stateSink))
     , m_doneSink(std::move(doneSink))
+{ }
+
+void TransferClient::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_stateSink = nullptr;
+    m_doneSink = nullptr;
+}
+
+void TransferClient::state(quint64 id, int state)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stateSink)
+        m_stateSink(id, state);
+}
+
+void TransferClient::done(const InetWorker::Result &result)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_doneSink)
+        m_doneSink(result);
+}
+
+InetWorker &InetWorker::instance()
+{
+    static InetWorker worker;
+    return worker;
+}
+
+InetWorker::InetWorker()
 {
     initCurlOnce();
     m_multi = curl_multi_init();
+    // One request at a time on a connection: the connections of a host are then also
+    // the most requests it serves for us at once, HTTP/2 included.
+    curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, long(CURLPIPE_NOTHING));
+    curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(m_limits.perHost));
     m_thread = std::thread([this] { run(); });
     // Named for the debugger, top and the profiler.
     pthread_setname_np(m_thread.native_handle(), "quillox-fetch");
@@ -137,24 +194,51 @@ InetWorker::~InetWorker()
     curl_multi_cleanup(m_multi);
 }
 
-void InetWorker::start(const Request &request)
+// Queues a command for the transfer thread and wakes it.
+template<typename Command> void InetWorker::command(Command queue)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_starts.push_back(request);
+        queue();
         m_hasCommands = true;
     }
     curl_multi_wakeup(m_multi);
 }
 
+void InetWorker::setLimits(Limits limits)
+{
+    limits.jobs = std::max(1, limits.jobs);
+    limits.perHost = std::max(1, limits.perHost);
+    command([&] {
+        m_wantedLimits = limits;
+        m_limitsChanged = true;
+    });
+}
+
+InetWorker::Limits InetWorker::limits() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_wantedLimits;
+}
+
+void InetWorker::start(const Request &request)
+{
+    command([&] { m_starts.push_back(request); });
+}
+
 void InetWorker::cancel(quint64 id)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_cancels.push_back(id);
-        m_hasCommands = true;
-    }
-    curl_multi_wakeup(m_multi);
+    command([&] { m_cancels.push_back(id); });
+}
+
+void InetWorker::cancelAll(const std::shared_ptr<TransferClient> &client)
+{
+    command([&] { m_clientCancels.push_back(client); });
+}
+
+void InetWorker::promote(quint64 id)
+{
+    command([&] { m_promotions.push_back(id); });
 }
 
 void InetWorker::run()
@@ -164,6 +248,7 @@ void InetWorker::run()
         curl_multi_perform(m_multi, &running);
         const bool ended = readFinished();
         expireDeadlines();
+        startWaiting();
         if (ended && m_transfers.empty())
             awaitNextRequest();
         if (!m_hasCommands.load())
@@ -182,11 +267,13 @@ void InetWorker::awaitNextRequest()
         std::this_thread::yield();
 }
 
-// Applies the commands the UI thread queued; false once the worker is to stop.
+// Applies the commands the other threads queued; false once the worker is to stop.
 bool InetWorker::takeCommands()
 {
     std::vector<Request> starts;
     std::vector<quint64> cancels;
+    std::vector<std::shared_ptr<TransferClient>> clientCancels;
+    std::vector<quint64> promotions;
     {
         std::lock_guard lock(m_mutex);
         if (m_quit)
@@ -194,14 +281,103 @@ bool InetWorker::takeCommands()
         m_hasCommands = false;
         starts.swap(m_starts);
         cancels.swap(m_cancels);
+        clientCancels.swap(m_clientCancels);
+        promotions.swap(m_promotions);
+        if (m_limitsChanged) {
+            m_limits = m_wantedLimits;
+            m_limitsChanged = false;
+            curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(m_limits.perHost));
+        }
     }
     // A cancel always concerns a request started earlier, so starts go first: a request
     // started and cancelled between two passes is then dropped too.
-    for (const Request &request : starts)
-        addTransfer(request);
-    for (quint64 id : cancels)
-        drop(id);
+    for (Request &request : starts)
+        enqueue(std::move(request));
+    for (quint64 id : cancels) {
+        if (!dropWaiting(id))
+            drop(id);
+    }
+    for (const std::shared_ptr<TransferClient> &client : clientCancels)
+        dropClient(client.get());
+    for (quint64 id : promotions)
+        promoteWaiting(id);
+    startWaiting();
     return true;
+}
+
+void InetWorker::enqueue(Request request)
+{
+    m_hostOf.insert(request.id, hostKeyOf(request.url));
+    (request.urgent ? m_urgent : m_waiting).push_back(std::move(request));
+}
+
+bool InetWorker::dropWaiting(quint64 id)
+{
+    for (std::deque<Request> *queue : {&m_urgent, &m_waiting}) {
+        const auto found = std::find_if(queue->begin(), queue->end(),
+                                        [id](const Request &request) { return request.id == id; });
+        if (found != queue->end()) {
+            queue->erase(found);
+            m_hostOf.remove(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+void InetWorker::dropClient(const TransferClient *client)
+{
+    for (std::deque<Request> *queue : {&m_urgent, &m_waiting}) {
+        for (auto it = queue->begin(); it != queue->end();) {
+            if (it->client.get() == client) {
+                m_hostOf.remove(it->id);
+                it = queue->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::vector<quint64> ids;
+    for (const auto &[id, transfer] : m_transfers) {
+        if (transfer->client.get() == client)
+            ids.push_back(id);
+    }
+    for (quint64 id : ids)
+        drop(id);
+}
+
+void InetWorker::promoteWaiting(quint64 id)
+{
+    const auto found = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                    [id](const Request &request) { return request.id == id; });
+    if (found == m_waiting.end())
+        return;
+    m_urgent.push_back(std::move(*found));
+    m_waiting.erase(found);
+}
+
+// Puts waiting requests in flight while the limits allow: the urgent ones first, each
+// queue in its order, passing over a request whose host is busy.
+void InetWorker::startWaiting()
+{
+    while (int(m_transfers.size()) < m_limits.jobs) {
+        if (!startNext(m_urgent) && !startNext(m_waiting))
+            return;
+    }
+}
+
+bool InetWorker::startNext(std::deque<Request> &queue)
+{
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        const QByteArray host = m_hostOf.value(it->id);
+        if (!host.isEmpty() && m_busyHosts.value(host) >= m_limits.perHost)
+            continue;
+        const Request request = std::move(*it);
+        queue.erase(it);
+        addTransfer(request);
+        return true;
+    }
+    return false;
 }
 
 void InetWorker::addTransfer(const Request &request)
@@ -210,7 +386,10 @@ void InetWorker::addTransfer(const Request &request)
     Transfer *t = transfer.get();
     t->worker = this;
     t->id = request.id;
+    t->client = request.client;
     t->reportStates = request.reportStates;
+    t->rawBody = request.rawBody;
+    t->maxBytes = request.maxBytes;
     t->timeoutSeconds = request.timeoutSeconds;
     t->easy = curl_easy_init();
     CURL *e = t->easy;
@@ -222,7 +401,7 @@ void InetWorker::addTransfer(const Request &request)
     curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, request.maxRedirects);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent());
@@ -256,6 +435,9 @@ void InetWorker::addTransfer(const Request &request)
     }
 
     m_transfers[request.id] = std::move(transfer);
+    const QByteArray host = m_hostOf.value(request.id);
+    if (!host.isEmpty())
+        ++m_busyHosts[host];
     const CURLMcode added = curl_multi_add_handle(m_multi, e);
     if (added != CURLM_OK) {
         qstrncpy(t->error, curl_multi_strerror(added), CURL_ERROR_SIZE);
@@ -314,7 +496,12 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
     outcome.id = transfer->id;
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (transfer->tooLarge) {
+    if (transfer->rawBody && !transfer->timedOut && (result == CURLE_OK || transfer->tooLarge)) {
+        // A file cut off at its limit still gives what came before.
+        outcome.ok = true;
+        outcome.code = int(status);
+        outcome.body = std::move(transfer->body);
+    } else if (transfer->tooLarge) {
         outcome.code = CURLE_FILESIZE_EXCEEDED;
         outcome.info = QStringLiteral("Page larger than 16 MiB: download stopped");
     } else if (transfer->timedOut) {
@@ -338,8 +525,10 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
         outcome.text = decodePageText(transfer->body, QByteArray(contentType));
     }
     outcome.details = detailsOf(transfer);
+    const std::shared_ptr<TransferClient> client = transfer->client;
     drop(transfer->id);
-    m_doneSink(outcome);
+    if (client)
+        client->done(outcome);
 }
 
 FetchDetails InetWorker::detailsOf(Transfer *transfer)
@@ -372,6 +561,9 @@ void InetWorker::drop(quint64 id)
         return;
     curl_multi_remove_handle(m_multi, found->second->easy);
     m_transfers.erase(found);
+    const QByteArray host = m_hostOf.take(id);
+    if (!host.isEmpty() && --m_busyHosts[host] <= 0)
+        m_busyHosts.remove(host);
 }
 
 void InetWorker::report(Transfer *transfer, int state)
@@ -379,7 +571,8 @@ void InetWorker::report(Transfer *transfer, int state)
     if (!transfer->reportStates || state <= transfer->reportedState)
         return;
     transfer->reportedState = state;
-    m_stateSink(transfer->id, state);
+    if (transfer->client)
+        transfer->client->state(transfer->id, state);
 }
 
 int InetWorker::onResolverStart(void *, void *, void *clientp)
@@ -443,8 +636,10 @@ size_t InetWorker::onWrite(char *data, size_t size, size_t count, void *clientp)
     const size_t total = size * count;
     // Counted after content decoding, so a small compressed answer cannot unpack into
     // more than the limit either.
-    if (t->body.size() + qsizetype(total) > maxPageBytes) {
+    if (t->body.size() + qsizetype(total) > t->maxBytes) {
         t->tooLarge = true;
+        if (t->rawBody)
+            t->body.append(data, t->maxBytes - t->body.size());
         return CURL_WRITEFUNC_ERROR;
     }
     // A page of megabytes grown piece by piece would be copied over and over: room for

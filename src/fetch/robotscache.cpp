@@ -1,32 +1,29 @@
 #include "fetch/robotscache.h"
 
-#include <curl/curl.h>
+#include "fetch/inetworker.h"
 
 namespace {
 
 // RFC 9309 asks crawlers to follow at least five redirects for robots.txt.
 constexpr long maxRedirects = 5;
 
-struct Download
-{
-    QByteArray body;
-};
-
-size_t keepUpToLimit(char *data, size_t size, size_t count, void *out)
-{
-    auto *download = static_cast<Download *>(out);
-    const size_t total = size * count;
-    const qsizetype room = RobotsRules::maxBytes - download->body.size();
-    if (room <= 0)
-        return CURL_WRITEFUNC_ERROR; // the rest of the file does not count
-    download->body.append(data, qsizetype(std::min<size_t>(total, size_t(room))));
-    return total;
-}
-
 QString siteKey(const QUrl &url)
 {
     return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
         + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+// What a robots.txt answer says: a file cut off at the limit still gives its first
+// 500 KiB.
+std::optional<RobotsRules> rulesOf(const InetWorker::Result &result)
+{
+    const int status = result.details.httpStatus;
+    if (!result.ok || status >= 500 || status < 200)
+        return std::nullopt;
+    // A 4xx, or redirects that lead nowhere: the site has no rules to give.
+    if (status >= 300)
+        return RobotsRules();
+    return RobotsRules::parse(result.body);
 }
 
 } // namespace
@@ -37,6 +34,39 @@ RobotsCache &RobotsCache::shared()
     return cache;
 }
 
+RobotsCache::RobotsCache()
+{
+    auto done = [this](const InetWorker::Result &result) {
+        std::optional<RobotsRules> rules = rulesOf(result);
+        std::lock_guard lock(m_mutex);
+        const QString key = m_pending.take(result.id);
+        if (!key.isEmpty())
+            fetched(key, std::move(rules));
+    };
+    m_client = std::make_shared<TransferClient>(nullptr, done);
+}
+
+RobotsCache::~RobotsCache()
+{
+    m_client->detach();
+}
+
+bool RobotsCache::isKnown(const Entry &entry) const
+{
+    return entry.fetchedAt.isValid() && entry.fetchedAt.secsTo(QDateTime::currentDateTimeUtc()) < keepSeconds;
+}
+
+void RobotsCache::prefetch(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    const QString key = siteKey(url);
+    std::lock_guard lock(m_mutex);
+    Entry &entry = m_sites[key];
+    if (!entry.fetching && !isKnown(entry))
+        startFetch(key, url, entry);
+}
+
 std::optional<RobotsRules> RobotsCache::rulesFor(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -45,73 +75,60 @@ std::optional<RobotsRules> RobotsCache::rulesFor(const QUrl &url)
     std::unique_lock lock(m_mutex);
     for (;;) {
         Entry &entry = m_sites[key];
-        if (entry.fetching) {
-            m_fetched.wait(lock);
-            continue;
-        }
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        if (entry.fetchedAt.isValid() && entry.fetchedAt.secsTo(now) < keepSeconds)
+        if (!entry.fetching && isKnown(entry))
             return entry.rules;
-        entry.fetching = true;
-        ++m_fetchCount;
-        break;
+        if (!entry.fetching)
+            startFetch(key, url, entry);
+        m_fetched.wait(lock);
     }
-    lock.unlock();
+}
+
+// Under m_mutex. The analysis, and with it a run, waits for the answer: it goes before
+// the pages waiting to be fetched ahead.
+void RobotsCache::startFetch(const QString &key, const QUrl &url, Entry &entry)
+{
+    entry.fetching = true;
+    ++m_fetchCount;
     QUrl robotsUrl;
     robotsUrl.setScheme(url.scheme().toLower());
     robotsUrl.setHost(url.host());
     robotsUrl.setPort(url.port());
     robotsUrl.setPath(QStringLiteral("/robots.txt"));
-    const std::optional<RobotsRules> rules = fetch(robotsUrl);
-    lock.lock();
+    InetWorker &worker = InetWorker::instance();
+    InetWorker::Request request;
+    request.id = worker.nextId();
+    request.url = robotsUrl.toEncoded();
+    request.timeoutSeconds = timeoutSeconds;
+    request.reportStates = false;
+    request.urgent = true;
+    request.caFile = m_caFile;
+    request.maxRedirects = maxRedirects;
+    request.maxBytes = RobotsRules::maxBytes;
+    request.rawBody = true;
+    request.client = m_client;
+    m_pending.insert(request.id, key);
+    worker.start(request);
+}
+
+// Under m_mutex.
+void RobotsCache::fetched(const QString &key, std::optional<RobotsRules> rules)
+{
     Entry &entry = m_sites[key];
     entry.fetching = false;
-    entry.rules = rules;
+    entry.rules = std::move(rules);
     entry.fetchedAt = QDateTime::currentDateTimeUtc();
     m_fetched.notify_all();
-    return rules;
 }
 
-std::optional<RobotsRules> RobotsCache::fetch(const QUrl &robotsUrl) const
-{
-    CURL *easy = curl_easy_init();
-    if (!easy)
-        return std::nullopt;
-    Download download;
-    const QByteArray address = robotsUrl.toEncoded();
-    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(timeoutSeconds));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quillox/" QUILLOX_VERSION_TEXT);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepUpToLimit);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &download);
-    if (!m_caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_caFile.constData());
-    const CURLcode result = curl_easy_perform(easy);
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(easy);
-    // A file cut off at the limit still gives its first 500 KiB.
-    const bool complete = result == CURLE_OK
-        || (result == CURLE_WRITE_ERROR && download.body.size() >= RobotsRules::maxBytes);
-    if (!complete || status >= 500 || status < 200)
-        return std::nullopt;
-    // A 4xx, or redirects that lead nowhere: the site has no rules to give.
-    if (status >= 300)
-        return RobotsRules();
-    return RobotsRules::parse(download.body);
-}
-
+// A look-up still on its way is forgotten too: its answer is dropped, and whoever waits
+// for it asks anew.
 void RobotsCache::clear()
 {
     std::lock_guard lock(m_mutex);
     m_sites.clear();
+    m_pending.clear();
     m_fetchCount = 0;
+    m_fetched.notify_all();
 }
 
 int RobotsCache::fetchCount() const

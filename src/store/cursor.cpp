@@ -434,3 +434,57 @@ bool Cursor::remove()
     emit moved();
     return true;
 }
+
+Cursor::Appender::Appender(Cursor &cursor, const QStringList &columns)
+    : m_cursor(cursor)
+    , m_columns(int(columns.size()))
+{
+    if (cursor.m_table.isEmpty()) {
+        m_error = QStringLiteral("The database is not open.");
+        return;
+    }
+    QStringList names, marks;
+    for (const QString &column : columns) {
+        const int index = cursor.columnIndex(column);
+        if (index < 0) {
+            m_error = QStringLiteral("Item not found in this collection: %1").arg(column);
+            return;
+        }
+        names << quotedName(cursor.m_columns.at(index));
+        marks << QStringLiteral("?");
+    }
+    m_sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(quotedName(cursor.m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+bool Cursor::Appender::append(const QStringList &values)
+{
+    if (m_sql.isEmpty() || values.size() != m_columns)
+        return false;
+    // Kept prepared on SQLite's own handle while the connection holds, as the reads of a
+    // run are: Qt's driver would cost more than the insert itself.
+    sqlite3_stmt *insert = LinkDatabase::preparedRead(m_cursor.m_database, m_sql);
+    if (!insert) {
+        const QString reason = LinkDatabase::openError(m_cursor.m_database);
+        m_error = reason.isEmpty() ? QStringLiteral("The database is not open.") : reason;
+        return false;
+    }
+    for (int i = 0; i < m_columns; ++i) {
+        const QString &value = values.at(i);
+        if (value.isNull())
+            sqlite3_bind_null(insert, i + 1);
+        else
+            sqlite3_bind_text16(insert, i + 1, value.utf16(), int(value.size() * 2), SQLITE_STATIC);
+    }
+    const bool stored = sqlite3_step(insert) == SQLITE_DONE;
+    if (stored) {
+        m_cursor.m_lastModified = sqlite3_last_insert_rowid(sqlite3_db_handle(insert));
+        m_cursor.m_rows.append(m_cursor.m_lastModified);
+        m_cursor.m_currentLoaded = -1;
+    } else {
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(insert)));
+    }
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    return stored;
+}

@@ -75,6 +75,29 @@ public:
     // partner a message was written for).
     bool updateRow(qint64 rowId, const QVariantMap &fields);
 
+    // Adds many rows to the cursor's table through one statement prepared once: an
+    // import, where addNew(), setField() and update() for each row would build and
+    // prepare the statement anew. Each row stored joins the selection and becomes
+    // lastModified(), as a row stored by update() does; the cursor does not move and
+    // raises no signal.
+    class Appender
+    {
+    public:
+        // The columns are named as setField() names them, letter case ignored.
+        Appender(Cursor &cursor, const QStringList &columns);
+        // Stores a row of values, one per column; a null text is stored as NULL.
+        // False, with the store's reason in error(), when the row is refused or the
+        // table, a column or the file cannot be used.
+        bool append(const QStringList &values);
+        QString error() const { return m_error; }
+
+    private:
+        Cursor &m_cursor;
+        QString m_sql;
+        int m_columns = 0;
+        QString m_error;
+    };
+
     QString lastError() const { return m_error; }
 
 signals:

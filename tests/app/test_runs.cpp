@@ -1,3 +1,4 @@
+#include "base/clock.h"
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
@@ -23,6 +24,19 @@ namespace {
 
 const QString endMessage = QStringLiteral("You have reached the last entry in the database.");
 const QString partnerCode = QStringLiteral("<a href=\"http://127.0.0.1/\">Quillox Partner</a>");
+// The partner sites of the runs over several hosts: 127.0.0.2 ... 127.0.0.5.
+constexpr int partnerHosts = 4;
+
+// What a run left: every status text, the report, the partners' rows and the log.
+struct RunRecord
+{
+    QStringList statuses;
+    QStringList reportRows;
+    QList<bool> ticks;
+    QList<QVariantMap> partners;
+    QByteArray log;
+    QStringList messages;
+};
 
 // A partner of a run: its status before the run and what its page holds.
 struct Partner
@@ -54,6 +68,64 @@ class TestRuns : public WindowTest
         return partner.page + separator + tag;
     }
 
+    // Partner i on host i mod 4, its page found, missing or failing, answered after a
+    // delay of its own, so that the pages come in another order than the partners.
+    QStringList addPartnersOnHosts(const AppFixture &app, int count, const QString &tag)
+    {
+        static const char *const pages[] = {"/page?", "/big?size=300&", "/page?", "/status/404?"};
+        QStringList urls;
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("%1wait=%2&run=%3.%4")
+                                     .arg(QLatin1String(pages[i % 4]))
+                                     .arg((i * 37) % 5 * 30)
+                                     .arg(tag)
+                                     .arg(i);
+            urls << m_server.hostUrl(i % partnerHosts, path);
+            app.addPartner({{"page", urls.last()},
+                            {"email", QStringLiteral("p%1@partner.example").arg(i + 1)},
+                            {"code", partnerCode},
+                            {"done", "N"}});
+        }
+        return urls;
+    }
+
+    int openOnPartnerHosts() const
+    {
+        const QMap<QString, LocalHttpServer::Connections> hosts = m_server.connections();
+        int open = 0;
+        for (auto host = hosts.cbegin(); host != hosts.cend(); ++host) {
+            if (host.key() != QLatin1String("127.0.0.1"))
+                open += host->open;
+        }
+        return hosts.isEmpty() ? -1 : open;
+    }
+
+    // "All links" from the first partner to the end message; with ahead, Auto-Check
+    // Links takes the next pages while one is checked; without, each page waits for the
+    // answer to "Check Code now?" (Yes), so the run fetches one page after another.
+    RunRecord allLinksRun(const AppFixture &app, bool ahead, int *mostConnections = nullptr)
+    {
+        appSettings().logFoundLinks = appSettings().logUnfoundLinks = appSettings().logMailStatus = 1;
+        appSettings().logDateStamp = appSettings().logTimeStamp = appSettings().logUrlOfLink = 1;
+        m_server.connections(true);
+        setClock([] { return QDateTime(QDate(2001, 3, 14), QTime(10, 22, 5)); });
+        CheckingWindow w(app);
+        unattended(w, w->Option2);
+        w->Check1->setChecked(ahead);
+        w.dialogs.defaultAnswer = QMessageBox::Yes;
+        w.gotoUrl();
+        [&] { QVERIFY(w.waitForRunEnd()); }();
+        if (mostConnections)
+            *mostConnections = m_server.mostConnectionsToOneHost();
+        RunRecord record{w.statuses,
+                         w.reportRows(),
+                         w.reportTicks(),
+                         app.rows("select page, email, done, datechecked from links order by rowid"),
+                         app.readFile("quillox.log"),
+                         w.dialogs.messages()};
+        return record;
+    }
+
     QStringList addPartners(const AppFixture &app, const QList<Partner> &partners)
     {
         ++m_partnerSets;
@@ -81,7 +153,11 @@ class TestRuns : public WindowTest
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
+    void initTestCase()
+    {
+        m_server.setHosts(partnerHosts);
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    }
 
     void runModes_data()
     {
@@ -260,6 +336,71 @@ private slots:
         const QList<QVariantMap> rows = app.rows("select done, datechecked from links order by rowid");
         QCOMPARE(rows.value(1).value("done").toString(), QStringLiteral("N"));
         QVERIFY(rows.value(2).value("datechecked").isNull());
+        QVERIFY(w.dialogs.messages().isEmpty());
+    }
+
+    // A run that takes pages ahead from several hosts at once shows, checks, marks and
+    // logs every partner in partner order, exactly as a run that fetches one page after
+    // another: the same status texts in the same order for every fetch, the same
+    // report, marks and log bytes. It asks for each page once, and never opens more than
+    // two connections to one host at once (robots.txt look-ups included).
+    void runOverSeveralHostsAsOneByOne()
+    {
+        constexpr int count = 24;
+        AppFixture aheadApp;
+        const QStringList pages = addPartnersOnHosts(aheadApp, count, QStringLiteral("ahead"));
+        int most = -1;
+        const RunRecord ahead = allLinksRun(aheadApp, true, &most);
+        QCOMPARE(most, 2);
+        for (const QString &page : pages)
+            QCOMPARE(m_server.requestCount(QUrl(page).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)),
+                     1);
+
+        AppFixture oneByOneApp;
+        addPartnersOnHosts(oneByOneApp, count, QStringLiteral("ahead"));
+        const RunRecord oneByOne = allLinksRun(oneByOneApp, false);
+        QCOMPARE(ahead.messages, QStringList{endMessage});
+        QCOMPARE(oneByOne.messages.count(endMessage), 1);
+        QCOMPARE(ahead.reportRows, pages);
+        QCOMPARE(ahead.reportRows, oneByOne.reportRows);
+        QCOMPARE(ahead.ticks, oneByOne.ticks);
+        QCOMPARE(ahead.partners, oneByOne.partners);
+        QCOMPARE(ahead.statuses, oneByOne.statuses);
+        QCOMPARE(ahead.log.count("STATUS: Checked and Cleared"), count / 2);
+        QCOMPARE(ahead.log, oneByOne.log);
+    }
+
+    // "All URL's?" while pages are on their way ahead: every download ahead is dropped
+    // at once (its connection closed), and nothing is marked, listed or logged for any
+    // partner.
+    void stopDropsTheDownloadsAhead()
+    {
+        AppFixture app;
+        QStringList pages{m_server.hostUrl(0, QStringLiteral("/slow?ms=200&parts=30&stop=0"))};
+        for (int i = 1; i < 8; ++i)
+            pages << m_server.hostUrl(i % partnerHosts, QStringLiteral("/page?ms=20000&stop=%1").arg(i));
+        for (const QString &page : pages)
+            app.addPartner(
+                {{"page", page}, {"email", "p@partner.example"}, {"code", partnerCode}, {"done", "N"}});
+        CheckingWindow w(app);
+        unattended(w, w->Option2);
+        w.modals.add("frmStop", ModalAnswerer::click("Command1(1)"));
+        w.onStatus(QStringLiteral("Recieving response from host computer"), [&] {
+            // Every page of the run is asked for by now.
+            QTRY_COMPARE(m_server.requestCount(QStringLiteral("/page?ms=20000&stop=7")), 1);
+            w->cmdStop->click();
+        });
+        w.gotoUrl();
+        QVERIFY(QTest::qWaitFor([&w] { return w.modals.allAnswered() && !w->fetchInProgress(); }, 30000));
+        QTRY_COMPARE_WITH_TIMEOUT(openOnPartnerHosts(), 0, 10000);
+        CheckingWindow::settle(300);
+        QVERIFY(w.statuses.contains(QStringLiteral("Link checking stopped....")));
+        for (const QVariantMap &row : app.rows("select done, datechecked from links")) {
+            QCOMPARE(row.value("done").toString(), QStringLiteral("N"));
+            QVERIFY(row.value("datechecked").isNull());
+        }
+        QVERIFY(w.reportRows().isEmpty());
+        QVERIFY(app.readFile("quillox.log").isEmpty());
         QVERIFY(w.dialogs.messages().isEmpty());
     }
 };

@@ -296,6 +296,32 @@ private slots:
         QVERIFY(!cursor.isAdding());
     }
 
+    // Between its transactions of 5,000 partners the import tells how far it has come;
+    // a sink that says no ends it there, with what was stored kept.
+    void importTellsItsProgress()
+    {
+        AppFixture app;
+        QByteArray bytes;
+        for (int i = 0; i < 12000; ++i)
+            bytes += "p" + QByteArray::number(i % 10) + "\r\ne\r\n";
+        app.writeFile("import.txt", bytes);
+        ImportFileReader reader(app.path("import.txt"));
+        Cursor cursor;
+        QVERIFY(readLinks(cursor, app, QStringLiteral("Select * from [links]")));
+        QList<QList<qsizetype>> told;
+        const ImportResult result
+            = ::importPartners(cursor, reader, [&told](qsizetype lines, qsizetype position, qsizetype size) {
+                  told.append({lines, position, size});
+                  return told.size() < 2;
+              });
+        QCOMPARE(told, (QList<QList<qsizetype>>{{10000, 35000, 84000}, {20000, 70000, 84000}}));
+        QVERIFY(!result.complete);
+        QVERIFY(result.started);
+        QCOMPARE(partners(app).size(), 10000);
+        QCOMPARE(result.lastStored, lastRowId(app));
+        QCOMPARE(cursor.count(), 10000);
+    }
+
     void importFileMissing()
     {
         AppFixture app;

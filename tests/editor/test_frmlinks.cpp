@@ -4,6 +4,7 @@
 #include "ui/recordnavigator.h"
 #include "ui/windowtools.h"
 #include "editor/frmlinks.h"
+#include "editor/importprogress.h"
 #include "appfixture.h"
 #include "edittesthost.h"
 #include "scripteddialogs.h"
@@ -15,8 +16,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -773,6 +776,69 @@ private slots:
         QCOMPARE(dialogs.messages(), QStringList{"Ready importing links!"});
         QCOMPARE(partners(app).size(), 3);
         QCOMPARE(w->lineField(0)->text(), QStringLiteral("p3"));
+    }
+
+    // An import that runs long shows, between its transactions of 5,000 partners, how
+    // many lines it has read and how far into the file that is, in a window that alone
+    // takes input; its Cancel ends the import as a failure does: what was stored
+    // stays, and no message follows.
+    void importShowsItsProgress_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void importShowsItsProgress()
+    {
+        QFETCH(bool, cancel);
+        AppFixture app;
+        addFull(app, "a");
+        QByteArray bytes;
+        QList<int> read; // thousandths of the file after 5,000 and 10,000 pairs
+        for (int i = 0; i < 12000; ++i) {
+            if (i == 5000 || i == 10000)
+                read << int(bytes.size());
+            bytes += "http://partner" + QByteArray::number(i) + ".example/\r\nwebmaster@partner.example\r\n";
+        }
+        for (int &at : read)
+            at = int(qint64(at) * 1000 / bytes.size());
+        app.writeFile("partners.txt", bytes);
+        ScriptedDialogs dialogs;
+        dialogs.fileNames << app.path("partners.txt");
+        frmlinks *w = openEditor(app);
+        ImportProgress::showAfterMs = 0;
+        const auto restore = qScopeGuard([] { ImportProgress::showAfterMs = 1000; });
+
+        QStringList labels;
+        QList<int> values;
+        QTimer watch; // its ticks come while the import lets events run
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *shown = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!shown || labels.contains(shown->labelText()))
+                return;
+            labels << shown->labelText();
+            values << shown->value();
+            if (cancel)
+                shown->findChild<QPushButton *>()->click();
+        });
+        watch.start();
+        w->mnuImport->trigger();
+        watch.stop();
+
+        if (cancel) {
+            QCOMPARE(labels, QStringList{"Importing links: 10000 lines read"});
+            QCOMPARE(partners(app).size(), 1 + 5000);
+            QCOMPARE(dialogs.messages(), QStringList{});
+        } else {
+            QCOMPARE(labels,
+                     (QStringList{"Importing links: 10000 lines read", "Importing links: 20000 lines read"}));
+            QCOMPARE(values, read);
+            QCOMPARE(partners(app).size(), 1 + 12000);
+            QCOMPARE(dialogs.messages(), QStringList{"Ready importing links!"});
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w->lineField(0)->text(), QStringLiteral("http://partner0.example/"));
     }
 };
 

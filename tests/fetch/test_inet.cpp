@@ -50,6 +50,11 @@ struct StateLog
     {
         return QTest::qWaitFor([this] { return !states.isEmpty() && states.last() >= Inet::Error; }, ms);
     }
+    void clear()
+    {
+        states.clear();
+        chunks.clear();
+    }
     bool waitForState(int state)
     {
         return QTest::qWaitFor([this, state] { return !states.isEmpty() && states.last() >= state; }, waitMs);
@@ -68,7 +73,17 @@ class TestInet : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
+    void initTestCase()
+    {
+        m_server.setHosts(3);
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    }
+    // The limits hold for the whole program; every test starts from the defaults.
+    void init()
+    {
+        Inet inet;
+        inet.setTransferLimits(16, 2);
+    }
 
     void deliversPages_data()
     {
@@ -513,7 +528,6 @@ private slots:
         QTest::newRow("another address") << "another";
         QTest::newRow("Cancel") << "cancel";
         QTest::newRow("another timeout") << "timeout";
-        QTest::newRow("ended too long ago") << "age";
     }
     void dropsADownloadAhead()
     {
@@ -530,10 +544,8 @@ private slots:
             QCOMPARE(log.chunks.join(QString()), LocalHttpServer::bigPattern(300));
         } else if (dropBy == QLatin1String("cancel")) {
             inet.Cancel();
-        } else if (dropBy == QLatin1String("timeout")) {
-            inet.setRequestTimeout(20);
         } else {
-            QTest::qWait(Inet::aheadFreshMs + 300);
+            inet.setRequestTimeout(20);
         }
         QTest::qWait(200);
         const QList<int> before = log.states;
@@ -545,6 +557,137 @@ private slots:
         QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
         QCOMPARE(log.chunks.join(QString()), pageText);
         QCOMPARE(m_server.requestCount(path), 2);
+    }
+
+    // A page that came ahead longer ago than it stays fresh is fetched anew; the pages
+    // asked for after it still wait to be taken over.
+    void fetchesAStalePageAnew()
+    {
+        Inet inet;
+        StateLog log(inet);
+        const QString stale = m_server.url(QStringLiteral("/page?stale=1"));
+        const QString later
+            = m_server.url(QStringLiteral("/page?wait=%1&stale=2").arg(Inet::aheadFreshMs + 1500));
+        inet.fetchAhead(stale);
+        inet.fetchAhead(later);
+        QTRY_COMPARE(m_server.requestCount(QStringLiteral("/page?stale=1")), 1);
+        QTest::qWait(Inet::aheadFreshMs + 300);
+        inet.Execute(stale);
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.chunks.join(QString()), pageText);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/page?stale=1")), 2);
+        log.clear();
+        inet.Execute(later);
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
+        QCOMPARE(m_server.requestCount(QUrl(later).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)), 1);
+    }
+
+    // Pages that came ahead are kept whole until their turn: while they hold more than
+    // the limit, the next download ahead is not started; taking one over makes room.
+    void holdsBackAheadsWhilePagesWait()
+    {
+        Inet inet;
+        StateLog log(inet);
+        inet.setHeldAheadLimitForTests(10000);
+        const QString big = QStringLiteral("/big?size=20000&held=1");
+        const QString next = QStringLiteral("/page?held=2");
+        inet.fetchAhead(m_server.url(big));
+        QTRY_COMPARE(m_server.requestCount(big), 1);
+        QTest::qWait(300); // room for it to come
+        inet.fetchAhead(m_server.url(next));
+        QTest::qWait(300);
+        QCOMPARE(m_server.requestCount(next), 0);
+        inet.Execute(m_server.url(big));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.chunks.join(QString()), LocalHttpServer::bigPattern(20000));
+        QTRY_COMPARE(m_server.requestCount(next), 1);
+        log.clear();
+        inet.Execute(m_server.url(next));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(m_server.requestCount(next), 1);
+    }
+
+    // Two partners may share a page: each asks for it once, each takes one download.
+    void sharedPageAheadForEachAsker()
+    {
+        Inet inet;
+        StateLog log(inet);
+        const QString path = QStringLiteral("/page?twins=1");
+        inet.fetchAhead(m_server.url(path));
+        inet.fetchAhead(m_server.url(path));
+        QTRY_COMPARE(m_server.requestCount(path), 2);
+        for (int twin = 0; twin < 2; ++twin) {
+            log.clear();
+            inet.Execute(m_server.url(path));
+            QVERIFY(log.waitForEnd());
+            QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+            QCOMPARE(log.chunks.join(QString()), pageText);
+        }
+        QCOMPARE(m_server.requestCount(path), 2);
+    }
+
+    // At most two connections to a host: a third page of it waits, while a page of
+    // another host asked for after it goes out; taken over, the waiting page goes first
+    // and still raises every state. No host ever had more than two connections open.
+    void waitsForABusyHost()
+    {
+        Inet inet;
+        StateLog log(inet);
+        m_server.connections(true);
+        const QString busy1 = QStringLiteral("/hang?busy=1");
+        const QString busy2 = QStringLiteral("/hang?busy=2");
+        const QString waiting = QStringLiteral("/page?busy=3");
+        const QString other = QStringLiteral("/page?busy=4");
+        inet.fetchAhead(m_server.hostUrl(0, busy1));
+        inet.fetchAhead(m_server.hostUrl(0, busy2));
+        inet.fetchAhead(m_server.hostUrl(0, waiting));
+        inet.fetchAhead(m_server.hostUrl(1, other));
+        QTRY_COMPARE(m_server.requestCount(other), 1);
+        QTRY_COMPARE(m_server.requestCount(busy1), 1);
+        QTRY_COMPARE(m_server.requestCount(busy2), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_server.requestCount(waiting), 0);
+        QCOMPARE(m_server.connections().value(QStringLiteral("127.0.0.2")).most, 2);
+
+        // The two before it are passed over: dropped, they make room.
+        inet.Execute(m_server.hostUrl(0, waiting));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(log.chunks.join(QString()), pageText);
+        log.clear();
+        inet.Execute(m_server.hostUrl(1, other));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(m_server.requestCount(other), 1);
+        QCOMPARE(m_server.requestCount(waiting), 1);
+        QCOMPARE(m_server.mostConnectionsToOneHost(), 2);
+    }
+
+    // No more requests in flight than the jobs allow: the next waits, whatever host.
+    void keepsToTheJobs()
+    {
+        Inet inet;
+        StateLog log(inet);
+        inet.setTransferLimits(2, 2);
+        QCOMPARE(inet.aheadLimit(), 2);
+        const QString first = QStringLiteral("/hang?jobs=1");
+        const QString second = QStringLiteral("/hang?jobs=2");
+        const QString third = QStringLiteral("/page?jobs=3");
+        inet.Execute(m_server.hostUrl(0, first));
+        inet.fetchAhead(m_server.hostUrl(1, second));
+        inet.fetchAhead(m_server.hostUrl(2, third));
+        QTRY_COMPARE(m_server.requestCount(first), 1);
+        QTRY_COMPARE(m_server.requestCount(second), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_server.requestCount(third), 0);
+        log.states.clear();
+        inet.Execute(m_server.hostUrl(2, third));
+        QVERIFY(log.waitForEnd());
+        QCOMPARE(log.states, fullSequence(Inet::ResponseCompleted));
+        QCOMPARE(m_server.requestCount(third), 1);
     }
 
     // A failed download ahead brings its failure when taken over, as a fetch would.

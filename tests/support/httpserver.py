@@ -1,7 +1,10 @@
 """A small HTTP(S) server on 127.0.0.1 for the transfer tests; Python standard library only.
 
 Binds port 0 and prints the port as its first line on stdout. With --cert and --key it
-speaks HTTPS. Scenarios by path:
+speaks HTTPS. With --hosts N it also listens on 127.0.0.2 ... 127.0.0.(N+1), on the same
+port, and counts the connections open on each address (a host). Any scenario answers
+after M ms with the query wait=M, or with --wait M when the query has none. Scenarios by
+path:
 
   /page?ms=M            a short UTF-8 HTML page, after M ms (default at once)
   /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
@@ -26,6 +29,9 @@ speaks HTTPS. Scenarios by path:
   /hops?to=P&n=N        N redirects (302, default 1), then to the path P
   /robots.txt           the file robots.txt of the --root folder, with the status held
                         in robots.txt.status (200 when there is none); 404 when missing
+  /connections          per listening address a line "address most open": the most
+                        connections it had open at once, and how many are open now
+  /connections?reset=1  the same, then the most becomes what is open now
 """
 
 import argparse
@@ -33,6 +39,7 @@ import collections
 import gzip
 import os
 import http.server
+import socket
 import socketserver
 import ssl
 import sys
@@ -53,8 +60,58 @@ def big_pattern(size):
     return bytes(out)
 
 
+class Connections:
+    """The connections open on each listening address, and the most it had at once.
+
+    A connection counts as closed as soon as its client has closed it, even before its
+    handler has noticed: a client that closes one connection and then opens another has
+    its close in the socket before the new connection can be accepted.
+    """
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.open = collections.defaultdict(set)
+        self.most = collections.Counter()
+
+    @staticmethod
+    def hung_up(sock):
+        try:
+            return sock.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+        except (BlockingIOError, ValueError):  # nothing to read; a TLS socket
+            return False
+        except OSError:
+            return True
+
+    def opened(self, address, sock):
+        with self.lock:
+            live = {s for s in self.open[address] if not self.hung_up(s)}
+            live.add(sock)
+            self.open[address] = live
+            self.most[address] = max(self.most[address], len(live))
+
+    def closed(self, address, sock):
+        with self.lock:
+            self.open[address].discard(sock)
+
+    def report(self, reset):
+        with self.lock:
+            lines = []
+            for address in sorted(set(self.open) | set(self.most)):
+                live = {s for s in self.open[address] if not self.hung_up(s)}
+                self.open[address] = live
+                lines.append("%s %d %d\n" % (address, self.most[address], len(live)))
+                if reset:
+                    self.most[address] = len(live)
+            return "".join(lines)
+
+
+CONNECTIONS = Connections()
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Every write goes out at once: no answer waits for the client's delayed ACK.
+    disable_nagle_algorithm = True
     counts = collections.Counter()
     counts_lock = threading.Lock()
 
@@ -62,6 +119,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def send_body(self, status, body, content_type="text/html; charset=utf-8", extra=None):
+        if status in (204, 304):  # never a body: one would be read as the next answer
+            body = b""
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -76,9 +135,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = [p for p in url.path.split("/") if p]
         name = parts[0] if parts else ""
         route = getattr(self, "serve_" + name.replace(".", "_"), None)
-        if name != "count":
+        if name not in ("count", "connections"):  # the questions about the others
             with Handler.counts_lock:
                 Handler.counts[self.path] += 1
+            time.sleep(int(query.get("wait", self.server.wait)) / 1000.0)
         try:
             if route is None:
                 self.send_body(404, b"no such scenario")
@@ -90,6 +150,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def serve_page(self, args, query):
         time.sleep(int(query.get("ms", "0")) / 1000.0)
         self.send_body(200, PAGE.encode("utf-8"))
+
+    def serve_connections(self, args, query):
+        self.send_body(200, CONNECTIONS.report(query.get("reset") == "1").encode(), "text/plain")
 
     def serve_count(self, args, query):
         with Handler.counts_lock:
@@ -225,6 +288,16 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
     root = None
+    wait = 0
+
+    def get_request(self):
+        request, client = super().get_request()
+        CONNECTIONS.opened(self.server_address[0], request)
+        return request, client
+
+    def shutdown_request(self, request):
+        CONNECTIONS.closed(self.server_address[0], request)
+        super().shutdown_request(request)
 
     def handle_error(self, request, client_address):
         # Clients that hang up early (cancelled or timed-out requests) are expected.
@@ -232,20 +305,42 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             super().handle_error(request, client_address)
 
 
+def listen(addresses, options):
+    """Servers on every address, all on the port the first one was given."""
+    for _ in range(20):
+        servers = [Server((addresses[0], 0), Handler)]
+        port = servers[0].server_address[1]
+        try:
+            for address in addresses[1:]:
+                servers.append(Server((address, port), Handler))
+            return servers
+        except OSError:  # the port is taken on one of the others: another try
+            for server in servers:
+                server.server_close()
+    sys.exit("no port free on every address")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--root")
+    parser.add_argument("--hosts", type=int, default=0)
+    parser.add_argument("--wait", type=int, default=0)
     options = parser.parse_args()
-    server = Server(("127.0.0.1", 0), Handler)
-    server.root = options.root
-    if options.cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(options.cert, options.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    print(server.server_address[1], flush=True)
-    server.serve_forever()
+    addresses = ["127.0.0.1"] + ["127.0.0.%d" % (2 + i) for i in range(options.hosts)]
+    servers = listen(addresses, options)
+    for server in servers:
+        server.root = options.root
+        server.wait = options.wait
+        if options.cert:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(options.cert, options.key)
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+    for server in servers[1:]:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(servers[0].server_address[1], flush=True)
+    servers[0].serve_forever()
 
 
 if __name__ == "__main__":

@@ -33,6 +33,10 @@ bool LocalHttpServer::start()
         arguments << QStringLiteral("--cert") << m_certFile << QStringLiteral("--key") << m_keyFile;
     if (!m_fileRoot.isEmpty())
         arguments << QStringLiteral("--root") << m_fileRoot;
+    if (m_hosts > 0)
+        arguments << QStringLiteral("--hosts") << QString::number(m_hosts);
+    if (m_answerDelay > 0)
+        arguments << QStringLiteral("--wait") << QString::number(m_answerDelay);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(QUILLOX_SYSTEM_PYTHON), arguments);
     if (!m_process.waitForStarted(startWaitMs)) {
@@ -57,13 +61,54 @@ QString LocalHttpServer::url(const QString &path) const
     return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path);
 }
 
+QString LocalHttpServer::hostUrl(int host, const QString &path) const
+{
+    const QString scheme = m_certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.%2:%3%4").arg(scheme).arg(2 + host).arg(m_port).arg(path);
+}
+
+// The body of a control path of our own server on 127.0.0.1; null when it failed.
+QByteArray LocalHttpServer::get(const QString &path) const
+{
+    const std::optional<QByteArray> body = loopbackGet(url(path).toLatin1());
+    if (!body)
+        return {};
+    return body->isNull() ? QByteArray("") : *body;
+}
+
 int LocalHttpServer::requestCount(const QString &path) const
 {
-    const std::optional<QByteArray> body
-        = loopbackGet(url(QStringLiteral("/count?path=")).toLatin1() + QUrl::toPercentEncoding(path));
+    const QByteArray body
+        = get(QStringLiteral("/count?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
     bool ok = false;
-    const int count = body ? body->trimmed().toInt(&ok) : 0;
+    const int count = body.trimmed().toInt(&ok);
     return ok ? count : -1;
+}
+
+QMap<QString, LocalHttpServer::Connections> LocalHttpServer::connections(bool reset) const
+{
+    QMap<QString, Connections> hosts;
+    const QByteArray body
+        = get(reset ? QStringLiteral("/connections?reset=1") : QStringLiteral("/connections"));
+    for (const QByteArray &line : body.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3)
+            hosts.insert(QString::fromLatin1(fields.at(0)), {fields.at(1).toInt(), fields.at(2).toInt()});
+    }
+    return hosts;
+}
+
+int LocalHttpServer::mostConnectionsToOneHost() const
+{
+    const QMap<QString, Connections> hosts = connections();
+    if (hosts.isEmpty())
+        return -1;
+    int most = 0;
+    for (auto host = hosts.cbegin(); host != hosts.cend(); ++host) {
+        if (host.key() != QLatin1String("127.0.0.1"))
+            most = std::max(most, host->most);
+    }
+    return most;
 }
 
 bool LocalHttpServer::makeTestCertificate(const QString &dir, QString *certFile, QString *keyFile)
