@@ -3,15 +3,16 @@
 #include "fetch/inet.h"
 #include "fetch/retryafter.h"
 
+#include <algorithm>
 #include <limits>
 
 RunPages::RunPages(int timeoutSeconds, Limits limits, QObject *parent)
     : QObject(parent)
     , m_inet(new Inet(this))
     , m_timeout(timeoutSeconds)
-    , m_limits(limits)
 {
     m_inet->setRequestTimeout(timeoutSeconds);
+    m_inet->setTransferLimits(limits.jobs, limits.perHost);
     connect(m_inet, &Inet::StateChanged, this, &RunPages::onState);
     m_connectTimer.setInterval(1000);
     connect(&m_connectTimer, &QTimer::timeout, this, &RunPages::onTick);
@@ -26,6 +27,7 @@ void RunPages::start(const QStringList &addresses)
     cancel();
     m_addresses = addresses;
     m_index = -1;
+    m_aheadEnd = 0;
 }
 
 void RunPages::next()
@@ -55,8 +57,24 @@ void RunPages::fetchCurrent()
     // As the fetch command: the timer runs from the start, its count reset by the
     // look-up and the connect.
     m_connectTimer.start();
+    // A page not fetched ahead ends the downloads ahead: they are asked for anew.
+    if (!m_inet->isFetchedAhead(address))
+        m_aheadEnd = m_index + 1;
     m_inet->setUrl(address);
     m_inet->Execute(address);
+    fetchNextAhead();
+}
+
+// The partners after the current one, as many as the transfer may have in flight; the
+// ones asked for at an earlier page are still on their way.
+void RunPages::fetchNextAhead()
+{
+    const int end = std::min<qsizetype>(m_addresses.size(), qsizetype(m_index) + 1 + m_inet->aheadLimit());
+    for (int index = std::max(m_aheadEnd, m_index + 1); index < end; ++index) {
+        if (!m_addresses.at(index).isEmpty())
+            m_inet->fetchAhead(m_addresses.at(index));
+    }
+    m_aheadEnd = std::max(m_aheadEnd, end);
 }
 
 void RunPages::onState(int state)
@@ -121,6 +139,7 @@ void RunPages::failed(const QString &reason)
             = retryAfterSeconds(details, QDateTime::currentDateTimeUtc(), maxRetrySeconds)) {
             m_retried = true;
             m_awaiting = true;
+            m_inet->Cancel(); // ends nothing but the downloads ahead
             m_retryTimer.start(*wait * 1000);
             return;
         }

@@ -24,12 +24,13 @@ struct RunPage
 // The pages of a run's partners for a program without windows, handed over one at a
 // time in partner order. The fetch is the main window's: the transfer component with
 // the connection timeout as its request timeout, and the same timeout counted in
-// seconds while the host's name is looked up and while the connection is made. A
-// server that answers 429 or 503 with Retry-After is asked once more after that
-// delay (at most maxRetrySeconds) before the page counts as failed.
-//
-// This is the one place that decides how pages are fetched for such a run: one after
-// another, as asked for.
+// seconds while the host's name is looked up and while the connection is made. As in
+// the window's runs, the next partners' pages are downloaded ahead while one is
+// checked, within the limits of the program's one transfer thread (pages in flight,
+// connections to one host). A server that answers 429 or 503 with Retry-After is
+// asked once more after that delay (at most maxRetrySeconds) before the page counts
+// as failed; the downloads ahead, which would be old by then, are dropped meanwhile
+// and asked for anew.
 class RunPages : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ signals:
 
 private:
     void fetchCurrent();
+    void fetchNextAhead();
     void onState(int state);
     void onTick();
     void failed(const QString &reason);
@@ -68,9 +70,9 @@ private:
 
     Inet *m_inet;
     int m_timeout;
-    Limits m_limits;
     QStringList m_addresses;
     int m_index = -1;
+    int m_aheadEnd = 0;      // the partners before it have been asked for ahead
     bool m_awaiting = false; // the page of m_index is on its way
     bool m_retried = false;
     QTimer m_connectTimer; // counts the look-up and connect phases, as Timer1 does

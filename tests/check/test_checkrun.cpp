@@ -173,14 +173,17 @@ private slots:
         QCOMPARE(doneOf(app), (QStringList{"P", "CC"}));
     }
 
-    // A stop ends the run once the partner in progress is recorded: the partners not
-    // reached are as they were, and nothing is told of them.
+    // A stop ends the run once the partner in progress is recorded: every partner
+    // recorded is told, the partners not reached are as they were, and nothing is told
+    // of them, while the pages downloaded ahead are dropped.
     void stopLeavesTheRestAlone()
     {
         AppFixture app;
-        QList<Partner> partners;
-        for (int i = 0; i < 6; ++i)
-            partners << Partner{i % 3, QStringLiteral("/slow/100/6%1").arg(i)};
+        // Two quick partners on a host of their own; the pages of the others take long.
+        constexpr int count = 12;
+        QList<Partner> partners{{0, "/found/60"}, {0, "/found/61"}};
+        for (int i = 2; i < count; ++i)
+            partners << Partner{1 + i % 2, QStringLiteral("/slow/3000/6%1").arg(i)};
         addPartners(app, partners);
         RunState state;
         AppSettings settings = m_settings;
@@ -196,8 +199,11 @@ private slots:
         QVERIFY(check.isStopped());
         QTest::qWait(300);
         QCOMPARE(told, 2);
-        QCOMPARE(doneOf(app), (QStringList{"CC", "CC", "N", "N", "N", "N"}));
+        QStringList done{"CC", "CC"};
+        done += QStringList(count - 2, QStringLiteral("N"));
+        QCOMPARE(doneOf(app), done);
         QCOMPARE(app.readFile(QStringLiteral("quillox.log")).count(QByteArray(78, '*')), 2);
+        QCOMPARE(app.rows(QStringLiteral("select rowid from checks")).size(), 2);
     }
 };
 
