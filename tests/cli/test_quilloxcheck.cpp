@@ -500,9 +500,26 @@ private slots:
         QVERIFY2(terminal.contains("\r\033[Kquillox-check: 3 partners checked in "), terminal.constData());
     }
 
-    // With at most N connections to a host, the server never sees more.
-    void perHostLimit()
+    // Pages are downloaded side by side up to the limits, and never beyond them: the
+    // most connections the server saw open to one host at once.
+    void transferLimits_data()
     {
+        QTest::addColumn<QString>("jobs");
+        QTest::addColumn<QString>("perHost");
+        QTest::addColumn<int>("most");
+        QTest::newRow("two to a host") << "8"
+                                       << "2" << 2;
+        QTest::newRow("one to a host") << "8"
+                                       << "1" << 1;
+        QTest::newRow("one in flight") << "1"
+                                       << "2" << 1;
+    }
+
+    void transferLimits()
+    {
+        QFETCH(QString, jobs);
+        QFETCH(QString, perHost);
+        QFETCH(int, most);
         PartnerHosts slowHosts;
         QVERIFY2(slowHosts.start(2, 100), qPrintable(slowHosts.error()));
         AppFixture app;
@@ -511,12 +528,10 @@ private slots:
                             {"code", PartnerHosts::code()}});
         app.writeSettings(settingsWith(QStringLiteral("127.0.0.1:1")));
         const Finished done
-            = runProgram(withFolder(app, {"--all", "--quiet", "--jobs", "8", "--per-host", "2"}));
+            = runProgram(withFolder(app, {"--all", "--quiet", "--jobs", jobs, "--per-host", perHost}));
         QCOMPARE(done.status, 0);
-        for (int host = 0; host < 2; ++host) {
-            QVERIFY(slowHosts.maxConnections(host) >= 1);
-            QVERIFY(slowHosts.maxConnections(host) <= 2);
-        }
+        for (int host = 0; host < 2; ++host)
+            QCOMPARE(slowHosts.maxConnections(host), most);
     }
 
     // Export, then import into an empty database: the same rows. A bad file adds
