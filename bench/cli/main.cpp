@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds; ++round) {
         int found = 0;
         curl << curlRun(pages, scratch.path(), jobs);
-        sites.resetCounts();
+        sites.resetConnections();
         check << checkRun(pages, jobs, perHost, &found);
         for (int host = 0; host < hosts; ++host)
             mostConnections = std::max(mostConnections, sites.maxConnections(host));

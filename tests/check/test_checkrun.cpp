@@ -151,7 +151,7 @@ private slots:
         AppFixture app;
         addPartners(app, {{0, "/busy/503/41"}});
         QCOMPARE(run(app, {}, m_settings).value(0).verdict, Verdict::Found);
-        QCOMPARE(m_hosts.requests(0, QStringLiteral("/busy/503/41")), 2);
+        QCOMPARE(m_hosts.requests(QStringLiteral("/busy/503/41")), 2);
     }
 
     // A host that takes no connection times out after the connection timeout, as in
@@ -183,7 +183,7 @@ private slots:
         constexpr int count = 12;
         QList<Partner> partners{{0, "/found/60"}, {0, "/found/61"}};
         for (int i = 2; i < count; ++i)
-            partners << Partner{1 + i % 2, QStringLiteral("/slow/3000/6%1").arg(i)};
+            partners << Partner{1 + i % 2, QStringLiteral("/found/6%1?wait=3000").arg(i)};
         addPartners(app, partners);
         RunState state;
         AppSettings settings = m_settings;

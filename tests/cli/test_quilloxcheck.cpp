@@ -214,7 +214,7 @@ private:
             else if (kind == QLatin1String("404"))
                 page = m_hosts.url(host, QStringLiteral("/status/404/") + id);
             else if (kind == QLatin1String("slow"))
-                page = m_hosts.url(host, QStringLiteral("/slow/150/") + id);
+                page = m_hosts.url(host, QStringLiteral("/found/") + id + QStringLiteral("?wait=150"));
             else
                 page = m_hosts.url(host, QStringLiteral("/%1/%2").arg(kind, id));
             pages << page;

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "peerprocess.h"
+#include "localhttpserver.h"
 
-#include <QJsonObject>
-#include <QMap>
 #include <QString>
 
-// Partner sites on the loopback hosts 127.0.0.2, 127.0.0.3, ... (tests/support/
-// partnerhosts.py, run by the system's python3), each on a port of its own: found and
-// missing pages, error statuses, a busy server with Retry-After, slow pages. The server
-// counts each host's requests and the most connections open to it at once.
+// Partner sites on the loopback hosts 127.0.0.2, 127.0.0.3, ..., served by the tests'
+// HTTP server (tests/support/httpserver.py): found and missing pages, error statuses,
+// a busy server with Retry-After, and any of them slow with the query wait=MS. The
+// server counts the requests for each path and the most connections open to each host
+// at once.
 //
 //     PartnerHosts hosts;
 //     QVERIFY2(hosts.start(3), qPrintable(hosts.error()));
@@ -17,34 +16,25 @@
 class PartnerHosts
 {
 public:
-    PartnerHosts() = default;
-    PartnerHosts(const PartnerHosts &) = delete;
-    PartnerHosts &operator=(const PartnerHosts &) = delete;
-
     // count hosts, every answer delayed by delayMs.
     bool start(int count, int delayMs = 0);
-    QString error() const { return m_error; }
+    QString error() const { return m_server.error(); }
 
-    // "http://127.0.0.<host + 2>:<its port>" + path.
-    QString url(int host, const QString &path) const;
-    QString hostName(int host) const { return QStringLiteral("127.0.0.%1").arg(host + 2); }
+    // "http://127.0.0.<host + 2>:<port>" + path.
+    QString url(int host, const QString &path) const { return m_server.hostUrl(host, path); }
+    static QString hostName(int host) { return QStringLiteral("127.0.0.%1").arg(host + 2); }
     // The code that the /found pages carry.
     static QString code();
 
-    // Requests seen by the host, and the most connections open to it at once; -1 when
-    // the server could not be asked.
-    int requests(int host) const;
-    int requests(int host, const QString &path) const;
+    // Requests for path (with its query) on any host; -1 when the server could not be
+    // asked.
+    int requests(const QString &path) const { return m_server.requestCount(path); }
+    // The most connections open to the host at once since the start or the last reset;
+    // -1 when the server could not be asked.
     int maxConnections(int host) const;
-    // Starts the counts of every host afresh.
-    void resetCounts() const;
+    // Starts the counts of the most connections afresh.
+    void resetConnections() const { m_server.connections(true); }
 
 private:
-    QJsonObject statsOf(int host) const;
-    QByteArray askControl(const QString &path) const;
-
-    PeerProcess m_peer;
-    QMap<QString, int> m_ports;
-    int m_controlPort = 0;
-    QString m_error;
+    LocalHttpServer m_server;
 };

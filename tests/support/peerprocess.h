@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // A test peer written in Python (one of this folder's servers), run by the system's
-// python3: it prints its port (or its ports) on the first line and serves until its
-// input closes.
+// python3: it prints its port (or its addresses) on the first line and serves until
+// its input closes.
 class PeerProcess
 {
 public:
@@ -17,8 +17,8 @@ public:
 
     // Starts the script and waits for its port; 0 when it did not come up.
     quint16 start(const QString &script, const QStringList &arguments);
-    // Starts the script and waits for its first line (without its line end); empty when
-    // it did not come up.
+    // Starts the script and waits for the first line it prints (without its line end);
+    // empty when it did not come up.
     QByteArray startForLine(const QString &script, const QStringList &arguments);
 
 private:
