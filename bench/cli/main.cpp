@@ -1,17 +1,21 @@
 // quillox-check --all --json over partners on many loopback hosts that answer slowly,
 // against curl --parallel over the same addresses, taking turns; the most connections
 // each host saw at once.
-// Usage: bench_cli [partners [hosts [delay ms [rounds [jobs [per host]]]]]]
-//   (default 320 partners on 32 hosts answering after 50 ms, 3 rounds, 16 jobs, 2 per host)
+// Usage: bench_cli [partners [hosts [delay ms [rounds [jobs [per host [pages|all]]]]]]]
+//   (default 320 partners on 32 hosts answering after 50 ms, 3 rounds, 16 jobs, 2 per
+//   host, pages). With "all" every answer comes after the delay, the sites' robots.txt
+//   that the link analysis asks for too; with "pages" only the pages do.
 #include "settings/appsettings.h"
 #include "appfixture.h"
 #include "partnerhosts.h"
 #include "windowlesscheck.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,14 +87,15 @@ int main(int argc, char *argv[])
     const int rounds = argument(argc, argv, 4, 3);
     const int jobs = argument(argc, argv, 5, 16);
     const int perHost = argument(argc, argv, 6, 2);
+    const bool delayAll = argc > 7 && QByteArray(argv[7]) == "all";
     PartnerHosts sites;
-    if (!sites.start(hosts, delay)) {
+    if (!sites.start(hosts, delayAll ? delay : 0)) {
         std::fprintf(stderr, "%s\n", qPrintable(sites.error()));
         return 1;
     }
     QStringList pages;
     for (int i = 0; i < partners; ++i)
-        pages << sites.url(i % hosts, QStringLiteral("/found/%1").arg(i));
+        pages << sites.url(i % hosts, QStringLiteral("/found/%1?wait=%2").arg(i).arg(delay));
 
     QTemporaryDir scratch;
     QList<double> check, curl;
@@ -105,8 +110,8 @@ int main(int argc, char *argv[])
         if (found != partners)
             std::printf("  round %d: quillox-check found %d of %d codes\n", round + 1, found, partners);
     }
-    std::printf("%d partners on %d hosts answering after %d ms, %d rounds, medians\n", partners, hosts, delay,
-                rounds);
+    std::printf("%d partners on %d hosts, %s answered after %d ms, %d rounds, medians\n", partners, hosts,
+                delayAll ? "everything" : "the pages", delay, rounds);
     std::printf("curl --parallel --parallel-max %d      %6.2f s  %7.1f pages/s\n", jobs, median(curl),
                 partners / median(curl));
     std::printf("quillox-check --all --json --jobs %d --per-host %d  %6.2f s  %7.1f pages/s  (%.2f x curl)\n",
