@@ -91,6 +91,24 @@ QString readTransfer(const QCommandLineParser &parser, const Options &o, CliArgu
     return {};
 }
 
+// Why the parser refused the arguments, in the program's words.
+QString parseError(const QCommandLineParser &parser, const Options &o, const QStringList &arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("unknown option %1%2")
+            .arg(unknown.first().size() == 1 ? "-" : "--", unknown.first());
+    // The one other refusal: an option that takes a value came last.
+    for (const QCommandLineOption &option : o.list()) {
+        const QString name = option.names().constLast();
+        if (!option.valueName().isEmpty() && arguments.size() > 1
+            && (arguments.constLast() == QLatin1String("--") + name
+                || arguments.constLast() == QLatin1String("-") + name))
+            return QStringLiteral("--%1 needs %2").arg(name, option.valueName());
+    }
+    return parser.errorText();
+}
+
 }
 
 CliArguments parseArguments(const QStringList &arguments)
@@ -101,10 +119,7 @@ CliArguments parseArguments(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(o.list());
     if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        a.error = unknown.isEmpty() ? parser.errorText()
-                                    : QStringLiteral("unknown option %1%2")
-                                          .arg(unknown.first().size() == 1 ? "-" : "--", unknown.first());
+        a.error = parseError(parser, o, arguments);
         return a;
     }
     if (parser.isSet(o.help)) {

@@ -40,7 +40,7 @@ struct Finished
 
 QStringList withFolder(const AppFixture &app, QStringList arguments)
 {
-    return arguments << QStringLiteral("--folder") << app.folder();
+    return QStringList{QStringLiteral("--folder"), app.folder()} + arguments;
 }
 
 Finished finish(QProcess &program)
@@ -583,6 +583,8 @@ private slots:
                                      "quillox-check --help)";
         QTest::newRow("unknown option") << QStringList{"--all", "--fast"} << ""
                                         << "unknown option --fast (see quillox-check --help)";
+        QTest::newRow("no value") << QStringList{"--all", "--junit"} << ""
+                                  << "--junit needs FILE (see quillox-check --help)";
         QTest::newRow("no jobs")
             << QStringList{"--all", "--jobs", "0"} << ""
             << "--jobs takes a number from 1 to 256, not \"0\" (see quillox-check --help)";
