@@ -414,8 +414,10 @@ private slots:
     void stopSignal()
     {
         QFETCH(int, signal);
+        // More partners than the downloads ahead reach before the signal.
+        constexpr int partners = 24;
         AppFixture app;
-        addPartners(app, QStringList(9, QStringLiteral("slow")));
+        addPartners(app, QStringList(partners, QStringLiteral("slow")));
         app.writeSettings(settingsWith(QStringLiteral("127.0.0.1:1")));
         QProcess program;
         startProgram(program, withFolder(app, {"--all", "--json"}));
@@ -435,8 +437,9 @@ private slots:
         QCOMPARE(integrity(app), QStringLiteral("ok"));
         const QStringList json = readJsonWithPython(out);
         const int told = int(json.size()) - 2; // the keys line and the summary
-        QVERIFY2(told >= 2 && told < 9, qPrintable(json.join(u'\n')));
-        QVERIFY(json.last().startsWith(QStringLiteral("summary 9 %1 %1 0 0 0 True").arg(told)));
+        QVERIFY2(told >= 2 && told < partners, qPrintable(json.join(u'\n')));
+        QVERIFY(
+            json.last().startsWith(QStringLiteral("summary %1 %2 %2 0 0 0 True").arg(partners).arg(told)));
         int entries = 0;
         QVERIFY(entriesWhole(app.readFile("quillox.log"), &entries));
         QCOMPARE(entries, told);
@@ -500,25 +503,43 @@ private slots:
         QVERIFY2(terminal.contains("\r\033[Kquillox-check: 3 partners checked in "), terminal.constData());
     }
 
+    // Anywhere but on a terminal (a timer's journal, a pipe) a plain status line comes
+    // every 5 seconds instead, and nothing is redrawn.
+    void statusLineOffATerminal()
+    {
+        AppFixture app;
+        // The first partner is told at about 2 s, the second at about 6 s.
+        for (int host : {0, 1})
+            app.addPartner(
+                {{"page",
+                  m_hosts.url(host,
+                              QStringLiteral("/found/status%1?wait=%2").arg(host).arg(2000 + 4000 * host))},
+                 {"code", PartnerHosts::code()}});
+        app.writeSettings(settingsWith(QStringLiteral("127.0.0.1:1")));
+        const Finished done = runProgram(withFolder(app, {"--all"}));
+        QCOMPARE(done.status, 0);
+        static const QRegularExpression lines(QStringLiteral(
+            "^quillox-check: 1/2 partners, \\d+\\.\\d pages/s, \\d+:\\d\\d left\n"
+            "quillox-check: 2 partners checked in \\d+\\.\\d s: 2 found, 0 missing, 0 failed\n$"));
+        QVERIFY2(lines.match(QString::fromUtf8(done.err)).hasMatch(), done.err.constData());
+    }
+
     // Pages are downloaded side by side up to the limits, and never beyond them: the
     // most connections the server saw open to one host at once.
     void transferLimits_data()
     {
-        QTest::addColumn<QString>("jobs");
-        QTest::addColumn<QString>("perHost");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<int>("perHost");
         QTest::addColumn<int>("most");
-        QTest::newRow("two to a host") << "8"
-                                       << "2" << 2;
-        QTest::newRow("one to a host") << "8"
-                                       << "1" << 1;
-        QTest::newRow("one in flight") << "1"
-                                       << "2" << 1;
+        QTest::newRow("two to a host") << 8 << 2 << 2;
+        QTest::newRow("one to a host") << 8 << 1 << 1;
+        QTest::newRow("one in flight") << 1 << 2 << 1;
     }
 
     void transferLimits()
     {
-        QFETCH(QString, jobs);
-        QFETCH(QString, perHost);
+        QFETCH(int, jobs);
+        QFETCH(int, perHost);
         QFETCH(int, most);
         PartnerHosts slowHosts;
         QVERIFY2(slowHosts.start(2, 100), qPrintable(slowHosts.error()));
@@ -527,8 +548,9 @@ private slots:
             app.addPartner({{"page", slowHosts.url(i % 2, QStringLiteral("/found/%1").arg(i))},
                             {"code", PartnerHosts::code()}});
         app.writeSettings(settingsWith(QStringLiteral("127.0.0.1:1")));
-        const Finished done
-            = runProgram(withFolder(app, {"--all", "--quiet", "--jobs", jobs, "--per-host", perHost}));
+        const Finished done = runProgram(withFolder(
+            app,
+            {"--all", "--quiet", "--jobs", QString::number(jobs), "--per-host", QString::number(perHost)}));
         QCOMPARE(done.status, 0);
         for (int host = 0; host < 2; ++host)
             QCOMPARE(slowHosts.maxConnections(host), most);
