@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 scale=${2:-1}
 windows=(frmMain Form2 Form1 frmStop om NewMessage logfile ConnectionOptionsForm frmOptions
-         frmlinks frmmail MailReader)
+         frmlinks frmmail MailReader WebRobot PageLinks)
 
 if [ -z "${QUILLOX_SCREENSHOT_DISPLAY:-}" ]; then
   mkdir -p "$out"

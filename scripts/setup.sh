@@ -8,8 +8,8 @@ packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 qtkeychain-qt6-dev
   libcurl4-openssl-dev libgmime-3.0-dev
-  # the HTML parsers: mail shown as text (gumbo), the link analysis (libxml2)
-  libgumbo-dev libxml2-dev
+  # the HTML parser: the link analysis, the web robot, mail shown as text
+  libxml2-dev
   # the desktop's open action: partner pages in the browser, the help in its viewer
   xdg-utils
   # desktop session for the secret store and screenshots

@@ -82,11 +82,11 @@ LoopbackSite::~LoopbackSite()
     m_nginx.waitForFinished();
 }
 
-bool LoopbackSite::start(int pages)
+bool LoopbackSite::start(int pages, const std::function<QByteArray(int)> &page)
 {
     QList<std::pair<QString, QByteArray>> files;
     for (int i = 0; i < pages; ++i)
-        files.append({QStringLiteral("p%1.html").arg(i), benchPageBytes(i)});
+        files.append({QStringLiteral("p%1.html").arg(i), page(i)});
     return serve(files);
 }
 

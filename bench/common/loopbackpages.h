@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <utility>
 
 // Partner pages of about 5 KB served by nginx on 127.0.0.1, and the two reference ways
@@ -21,8 +22,9 @@ class LoopbackSite
 {
 public:
     ~LoopbackSite();
-    // False (and said on standard error) when nginx did not start.
-    bool start(int pages);
+    // False (and said on standard error) when nginx did not start. page(i) makes the
+    // bytes of p<i>.html.
+    bool start(int pages, const std::function<QByteArray(int)> &page = benchPageBytes);
     // Serves the given files (name, bytes) instead of generated partner pages.
     bool serve(const QList<std::pair<QString, QByteArray>> &files);
     QString folder() const { return m_dir.path(); }

@@ -1,8 +1,9 @@
-// Times gumbo and libxml2's HTML parser on the pages the link analysis meets: a 5 KB
+// Times libxml2's HTML parser on the pages the link analysis and the robot meet: a 5 KB
 // partner page, 10 MB on one line and on many lines, deeply nested elements, and the
 // small pages of a folder (the analysis tests' pages). Each parse runs in a process of
-// its own, so that its peak memory is its own. "wrapper" is HtmlDocument, the program's
-// own use of libxml2 (events only, no tree), without its limits.
+// its own, so that its peak memory is its own. "libxml2" builds the parser's own tree;
+// "wrapper" is HtmlDocument, the program's own use of libxml2 (events only, no tree),
+// without its limits; "text" is the wrapper and the page's text taken from it.
 // Usage: bench_htmlparser [folder of pages]     (or: bench_htmlparser --one PARSER FILE)
 #include "fetch/htmldocument.h"
 #include "loopbackpages.h"
@@ -17,23 +18,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <gumbo.h>
 #include <libxml/HTMLparser.h>
 
 namespace {
 
-// Elements in the tree, so neither parse can be skipped as unused.
-int countGumbo(const GumboNode *node)
-{
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
-        return 0;
-    int n = 1;
-    const GumboVector &children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        n += countGumbo(static_cast<const GumboNode *>(children.data[i]));
-    return n;
-}
-
+// Elements in the tree, so no parse can be skipped as unused.
 int countLibxml(const xmlNode *node)
 {
     int n = 0;
@@ -62,11 +51,9 @@ int parseOnce(const QString &parser, const QString &file)
     for (int i = 0; i < repetitions; ++i) {
         QElapsedTimer clock;
         clock.start();
-        if (parser == QLatin1String("gumbo")) {
-            GumboOutput *output
-                = gumbo_parse_with_options(&kGumboDefaultOptions, bytes.constData(), size_t(bytes.size()));
-            elements = countGumbo(output->root);
-            gumbo_destroy_output(&kGumboDefaultOptions, output);
+        if (parser == QLatin1String("text")) {
+            const HtmlDocument document = HtmlDocument::parse(bytes, unlimited);
+            elements = document.isParsed() ? int(document.text().size()) : -1;
         } else if (parser == QLatin1String("wrapper")) {
             const HtmlDocument document = HtmlDocument::parse(bytes, unlimited);
             elements = document.isParsed() ? int(document.elements().size()) : -1;
@@ -102,7 +89,7 @@ QByteArray nested(int depth)
 void compare(const QString &self, const QString &name, const QString &file, long baseKb)
 {
     std::printf("%-34s %9.1f KB", qPrintable(name), QFile(file).size() / 1024.0);
-    for (const char *parser : {"gumbo", "libxml2", "wrapper"}) {
+    for (const char *parser : {"libxml2", "wrapper", "text"}) {
         QProcess child;
         child.start(self, {QStringLiteral("--one"), QString::fromLatin1(parser), file});
         // A parse that takes minutes is reported as such, not waited for.
@@ -151,7 +138,7 @@ int main(int argc, char *argv[])
     empty.open(QIODevice::WriteOnly);
     empty.close();
     QProcess probe;
-    probe.start(args[0], {QStringLiteral("--one"), QStringLiteral("gumbo"), empty.fileName()});
+    probe.start(args[0], {QStringLiteral("--one"), QStringLiteral("wrapper"), empty.fileName()});
     probe.waitForFinished();
     const long baseKb = probe.readAllStandardOutput().trimmed().split(' ').value(2).toLong();
 

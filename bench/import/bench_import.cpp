@@ -59,12 +59,12 @@ void createDatabase(const QString &path)
     sqlite3_close(db);
 }
 
-int partnerCount(const QString &path)
+int rowCount(const QString &path, const char *table = "links")
 {
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "select count(*) from links", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, QByteArray("select count(*) from ") + table, -1, &stmt, nullptr);
     const int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
     sqlite3_finalize(stmt);
     sqlite3_close(db);
@@ -114,12 +114,14 @@ Round editorImport(const QString &dir, const QString &txt)
     frmlinks::discard();
     LinkDatabase::closeAll();
     setDialogs(nullptr);
-    round.partners = partnerCount(editorDb);
+    round.partners = rowCount(editorDb);
     round.outcome = dialogs.messages.join(QStringLiteral(" / "));
     return round;
 }
 
-// sqlite3's own CSV import of the same pairs.
+// sqlite3's own CSV import of the same pairs into a table of their two columns beside
+// links, in a fresh links.mdb: the bare import, without the copy into links that would
+// make the reference slower.
 Round sqliteImport(const QString &dir, const QString &csv)
 {
     const QString sqliteDb = dir + QStringLiteral("/sqlite.mdb");
@@ -128,14 +130,11 @@ Round sqliteImport(const QString &dir, const QString &csv)
     QElapsedTimer timer;
     timer.start();
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"),
-                 {sqliteDb, QStringLiteral(".import --csv %1 pairs").arg(csv),
-                  QStringLiteral("insert into links (page, email) select page, email from pairs;"),
-                  QStringLiteral("drop table pairs;")});
+    sqlite.start(QStringLiteral("sqlite3"), {sqliteDb, QStringLiteral(".import --csv %1 pairs").arg(csv)});
     sqlite.waitForFinished(-1);
     Round round;
     round.ms = timer.elapsed();
-    round.partners = partnerCount(sqliteDb);
+    round.partners = rowCount(sqliteDb, "pairs");
     round.outcome = sqlite.exitCode() ? QStringLiteral("sqlite3 failed") : QString();
     return round;
 }

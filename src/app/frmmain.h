@@ -3,6 +3,7 @@
 #include "editor/editorhost.h"
 #include "mail/composerhost.h"
 #include "reader/readerhost.h"
+#include "robot/robothost.h"
 
 #include <QMainWindow>
 
@@ -33,12 +34,17 @@ struct CheckResult;
 struct ReportRow;
 
 // The main window: it shows the current link partner and holds every control through
-// which a check is started, watched and stopped. The editors, the composer and the mail
-// reader reach it only through PartnerEditorHost, ComposerHost and MailReaderHost; the
-// controls are public, and named as
+// which a check is started, watched and stopped. The editors, the composer, the mail
+// reader and the web robot reach it only through PartnerEditorHost, ComposerHost,
+// MailReaderHost and RobotHost; the controls are public, and named as
 // the window's controls, so that the tests and the screenshot tool can drive and fill
 // them.
-class frmMain final : public QMainWindow, public ComposerHost, public PartnerEditorHost, public MailReaderHost
+class frmMain final :
+    public QMainWindow,
+    public ComposerHost,
+    public PartnerEditorHost,
+    public MailReaderHost,
+    public RobotHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -85,6 +91,9 @@ public:
     // What the mail reader needs from the main window.
     bool runInProgress() const override;
     void showPartner(qint64 row) override;
+
+    // What the web robot needs from the main window.
+    void partnerPageChanged(qint64 row, const QString &page) override;
 
     // Ends the process once the user confirmed the exit question. The real one ends it
     // at once, even from inside a handler that lets events run, so that nothing resumes
@@ -162,6 +171,8 @@ public:
     QAction *mnuCopy = nullptr;
     QAction *mnuPaste = nullptr;
     QAction *mnuEditDatabase = nullptr;
+    QAction *mnuFindMovedLink = nullptr;
+    QAction *mnuWebRobot = nullptr;
     QAction *mnusend = nullptr;
     QAction *mnuCustomize = nullptr;
     QAction *mnuReadMail = nullptr;
@@ -276,6 +287,8 @@ private:
     void mnuCopyClicked();
     void mnuPasteClicked();
     void mnuEditDatabaseClicked();
+    void mnuFindMovedLinkClicked();
+    void mnuWebRobotClicked();
     void mnusendClicked();
     void mnuCustomizeClicked();
     void mnuReadMailClicked();

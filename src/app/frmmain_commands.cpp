@@ -21,6 +21,7 @@
 #include "log/logfile.h"
 #include "log/loggingoptions.h"
 #include "reader/mailreader.h"
+#include "robot/webrobot.h"
 #include "app/om.h"
 
 #include <QAction>
@@ -132,6 +133,21 @@ void frmMain::mnuCustomizeClicked()
 void frmMain::mnuReadMailClicked()
 {
     MailReader::showReader(this);
+}
+
+// The robot looks for the code as the check would find it in the code box, from the
+// root of the site of the page the database holds for the partner shown.
+void frmMain::mnuFindMovedLinkClicked()
+{
+    const qint64 row = partners->currentRowId();
+    WebRobot::findMovedLink(
+        this, this,
+        {row, row >= 0 ? partners->field(QStringLiteral("page")) : QString(), Text2->exactText()});
+}
+
+void frmMain::mnuWebRobotClicked()
+{
+    WebRobot::showRobot(this, this);
 }
 
 // "Connect to Internet": shows a short text from the maker's site in the page box and

@@ -243,6 +243,13 @@ void frmMain::showPartner(qint64 row)
     bringForward(this);
 }
 
+// The Link label shows the partner's new page while that partner is shown.
+void frmMain::partnerPageChanged(qint64 row, const QString &page)
+{
+    if (partners->currentRowId() == row && !partners->isAdding())
+        text3->setText(page);
+}
+
 void frmMain::requeryPartners()
 {
     partners->reread();

@@ -1,7 +1,8 @@
 // Shows one of the program's windows with sample content and waits, so that
 // scripts/screenshot.sh can photograph it. Not part of the program.
 //   quillox_showwindow frmMain|Form2|Form1|frmStop|om|NewMessage|logfile|
-//                      ConnectionOptionsForm|frmOptions|frmlinks|frmmail|MailReader
+//                      ConnectionOptionsForm|frmOptions|frmlinks|frmmail|MailReader|
+//                      WebRobot|PageLinks
 
 #include "base/appfolder.h"
 #include "base/runstate.h"
@@ -16,6 +17,8 @@
 #include "log/logfile.h"
 #include "mail/newmessage.h"
 #include "reader/mailreader.h"
+#include "robot/pagelinks.h"
+#include "robot/webrobot.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/frmmain.h"
@@ -34,6 +37,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -199,6 +203,34 @@ int main(int argc, char *argv[])
         MailReader *reader = MailReader::showReader(&main);
         reader->lstMessages->setCurrentItem(reader->lstMessages->topLevelItem(0));
         shown = reader;
+    } else if (which == QLatin1String("WebRobot") || which == QLatin1String("PageLinks")) {
+        WebRobot *robot = WebRobot::showRobot(&main, &main);
+        robot->txtStart->setText(QStringLiteral("http://www.partner1.example/"));
+        robot->txtSearch->setText(
+            QStringLiteral("\"links\" AND (\"exchange\" OR \"partners\") NOT \"casino\""));
+        robot->lblStatus->setText(QStringLiteral("Done: no further link to follow."));
+        robot->lblCounts->setText(
+            QStringLiteral("Visited: 42   Skipped by robots.txt: 3   Failed: 1   Matching: 2"));
+        for (const char *page : {"http://www.partner1.example/links/exchange.html",
+                                 "http://www.partner1.example/partners.html"}) {
+            auto *row = new QTreeWidgetItem(robot->lstPages);
+            row->setText(0, QString::fromLatin1(page));
+            row->setText(1, QStringLiteral("Link exchange with our partners"));
+            row->setText(2, QStringLiteral("2"));
+            row->setText(3, QStringLiteral("200"));
+        }
+        shown = robot;
+        if (which == QLatin1String("PageLinks")) {
+            CrawledPage page;
+            page.address = QUrl(QStringLiteral("http://www.partner1.example/links/exchange.html"));
+            page.links
+                = {{QStringLiteral("Quillox link checker"), QStringLiteral("https://www.quillox.example/"),
+                    QUrl(QStringLiteral("https://www.quillox.example/")), QString()},
+                   {QStringLiteral("Our sponsor"), QStringLiteral("/go/sponsor"),
+                    QUrl(QStringLiteral("http://www.partner1.example/go/sponsor")),
+                    QStringLiteral("sponsored nofollow")}};
+            shown = PageLinks::showFor(robot, page);
+        }
     } else if (which != QLatin1String("frmMain")) {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);
         return 2;

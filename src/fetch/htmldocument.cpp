@@ -159,13 +159,33 @@ private:
         b->m_lastEnd = std::max(b->m_lastEnd, std::min(element.end, b->position()));
     }
 
-    static void onText(void *user, const xmlChar *, int)
+    static void onText(void *user, const xmlChar *text, int length)
     {
         HtmlSaxBuilder *b = self(user);
         if (b->stopped())
             return;
         b->tick();
         b->m_lastEnd = std::max(b->m_lastEnd, b->position());
+        b->keepText(reinterpret_cast<const char *>(text), length);
+    }
+
+    // Text that follows text in the same place joins its run: the parser hands over
+    // long texts in pieces.
+    void keepText(const char *utf8, int length)
+    {
+        if (length <= 0)
+            return;
+        const int element = m_open.empty() ? -1 : m_open.back();
+        const int before = int(m_document.m_elements.size());
+        const qsizetype begin = m_document.m_text.size();
+        m_document.m_text += QString::fromUtf8(utf8, length);
+        std::vector<HtmlDocument::TextRun> &runs = m_document.m_runs;
+        if (!runs.empty() && runs.back().element == element && runs.back().elementsBefore == before
+            && runs.back().begin + runs.back().length == begin) {
+            runs.back().length = m_document.m_text.size() - runs.back().begin;
+            return;
+        }
+        runs.push_back({element, before, begin, m_document.m_text.size() - begin});
     }
 
     // The parser stands at the comment's "-->" (or at the end of the page).
@@ -228,6 +248,8 @@ HtmlDocument HtmlDocument::parse(const QByteArray &utf8, const Limits &limits)
     if (!document.isParsed()) {
         document.m_elements.clear();
         document.m_comments.clear();
+        document.m_runs.clear();
+        document.m_text.clear();
     }
     return document;
 }
@@ -296,15 +318,21 @@ QUrl HtmlDocument::baseUrl(const QUrl &pageUrl) const
     return pageUrl;
 }
 
-QList<HtmlDocument::Link> HtmlDocument::links(const QUrl &pageUrl) const
+QList<HtmlDocument::Link> HtmlDocument::links(const QUrl &pageUrl, LinkSources sources) const
 {
     const QUrl base = baseUrl(pageUrl);
+    const bool frames = sources == LinkSources::AnchorsAndFrames;
     QList<Link> found;
     for (size_t i = 0; i < m_elements.size(); ++i) {
         const Element &e = m_elements[i];
-        if ((e.name != "a" && e.name != "area") || !e.hasAttribute("href"))
+        QByteArray attribute;
+        if (e.name == "a" || e.name == "area")
+            attribute = "href";
+        else if (frames && (e.name == "frame" || e.name == "iframe"))
+            attribute = "src";
+        if (attribute.isEmpty() || !e.hasAttribute(attribute))
             continue;
-        const QByteArray href = e.attribute("href").trimmed();
+        const QByteArray href = e.attribute(attribute).trimmed();
         found.append({int(i), href, base.resolved(QUrl(QString::fromUtf8(href)))});
     }
     return found;

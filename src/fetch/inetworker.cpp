@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <pthread.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -16,7 +17,6 @@ using SteadyClock = std::chrono::steady_clock;
 // curl's own connect time-out only backs up the main window's timer, which owns the
 // name look-up and connect phases; it gives that timer a few seconds' lead.
 constexpr int connectLeadSeconds = 5;
-constexpr long maxRedirects = 10;
 constexpr int idlePollMilliseconds = 1000;
 constexpr int nextRequestSpinMicroseconds = 300;
 
@@ -104,6 +104,19 @@ QString standardReasonPhrase(int status)
     return status < 500 ? QStringLiteral("Client Error") : QStringLiteral("Server Error");
 }
 
+// What a crawler downloads: HTML, or text; a missing Content-Type is looked at too.
+bool isPageType(CURL *easy)
+{
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300)
+        return true; // an error page or a redirect says nothing of the page
+    const char *contentType = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+    const QByteArray type = QByteArray(contentType).split(';').first().trimmed().toLower();
+    return type.isEmpty() || type == "text/html" || type == "application/xhtml+xml" || type == "text/plain";
+}
+
 } // namespace
 
 struct InetWorker::Transfer
@@ -122,6 +135,11 @@ struct InetWorker::Transfer
     SteadyClock::time_point deadline;
     bool tooLarge = false;
     bool timedOut = false;
+    bool notPage = false; // pagesOnly: the body is of another kind
+    bool pagesOnly = false;
+    bool checkedType = false;
+    AddressCheck addressCheck;
+    QString refusal; // why addressCheck refused the last address curl tried
     QByteArray body;
     QByteArray reason;             // of the last status line
     FetchDetails::Headers headers; // of the last response, redirects' dropped
@@ -390,6 +408,8 @@ void InetWorker::addTransfer(const Request &request)
     t->reportStates = request.reportStates;
     t->rawBody = request.rawBody;
     t->maxBytes = request.maxBytes;
+    t->pagesOnly = request.pagesOnly;
+    t->addressCheck = request.addressCheck;
     t->timeoutSeconds = request.timeoutSeconds;
     t->easy = curl_easy_init();
     CURL *e = t->easy;
@@ -400,11 +420,17 @@ void InetWorker::addTransfer(const Request &request)
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, request.maxRedirects);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(request.maxRedirects));
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent());
+    curl_easy_setopt(e, CURLOPT_USERAGENT,
+                     request.userAgent.isEmpty() ? userAgent() : request.userAgent.constData());
+    if (t->addressCheck) {
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &InetWorker::onOpenSocket);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t);
+    }
     // Set for every request, so that none can hang without end: our own deadline ends
     // the request once connected; this only backs it up.
     const long connectMs = (request.timeoutSeconds + connectLeadSeconds) * 1000L;
@@ -496,7 +522,14 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
     outcome.id = transfer->id;
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (transfer->rawBody && !transfer->timedOut && (result == CURLE_OK || transfer->tooLarge)) {
+    if (transfer->notPage) {
+        const char *contentType = nullptr;
+        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_TYPE, &contentType);
+        outcome.code = int(status);
+        outcome.notPage = true;
+        outcome.info
+            = QStringLiteral("Not a web page (%1): not downloaded").arg(QString::fromLatin1(contentType));
+    } else if (transfer->rawBody && !transfer->timedOut && (result == CURLE_OK || transfer->tooLarge)) {
         // A file cut off at its limit still gives what came before.
         outcome.ok = true;
         outcome.code = int(status);
@@ -507,6 +540,9 @@ void InetWorker::finish(Transfer *transfer, CURLcode result)
     } else if (transfer->timedOut) {
         outcome.code = CURLE_OPERATION_TIMEDOUT;
         outcome.info = QStringLiteral("Request timed out after %1 seconds").arg(transfer->timeoutSeconds);
+    } else if (result != CURLE_OK && !transfer->refusal.isEmpty()) {
+        outcome.code = result;
+        outcome.info = transfer->refusal;
     } else if (result != CURLE_OK) {
         outcome.code = result;
         outcome.info = QString::fromUtf8(transfer->error[0] ? transfer->error : curl_easy_strerror(result));
@@ -603,6 +639,21 @@ int InetWorker::onPrerequest(void *clientp, char *, char *, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
+// Called before every connection curl makes, to make its socket: the one place where
+// the address it is about to connect to can still be refused.
+curl_socket_t InetWorker::onOpenSocket(void *clientp, curlsocktype purpose, curl_sockaddr *address)
+{
+    auto *t = static_cast<Transfer *>(clientp);
+    if (purpose == CURLSOCKTYPE_IPCXN && t->addressCheck) {
+        const QString refusal = t->addressCheck(QHostAddress(&address->addr));
+        if (!refusal.isEmpty()) {
+            t->refusal = refusal;
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int InetWorker::onDebug(CURL *, curl_infotype type, char *, size_t, void *clientp)
 {
     if (type == CURLINFO_HEADER_OUT) {
@@ -636,6 +687,13 @@ size_t InetWorker::onWrite(char *data, size_t size, size_t count, void *clientp)
     const size_t total = size * count;
     // Counted after content decoding, so a small compressed answer cannot unpack into
     // more than the limit either.
+    if (t->pagesOnly && !t->checkedType) {
+        t->checkedType = true;
+        if (!isPageType(t->easy)) {
+            t->notPage = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+    }
     if (t->body.size() + qsizetype(total) > t->maxBytes) {
         t->tooLarge = true;
         if (t->rawBody)
@@ -647,7 +705,7 @@ size_t InetWorker::onWrite(char *data, size_t size, size_t count, void *clientp)
     if (t->body.isEmpty()) {
         curl_off_t length = -1;
         if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0
-            && length <= maxPageBytes)
+            && length <= t->maxBytes)
             t->body.reserve(qsizetype(length));
     }
     t->body.append(data, qsizetype(total));

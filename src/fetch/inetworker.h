@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QHash>
+#include <QHostAddress>
 #include <QString>
 
 #include <atomic>
@@ -21,8 +22,9 @@ class TransferClient;
 
 // The transfer thread of the program: one libcurl multi handle that every HTTP request
 // of the process goes through (the page fetches of every Inet, the robots.txt look-ups
-// of the link analysis), so that connections and name look-ups are reused from one
-// request to the next, and so that the limits hold for the program as a whole:
+// of the link analysis, the web robot's crawl), so that connections and name look-ups
+// are reused from one request to the next, and so that the limits hold for the program
+// as a whole:
 //
 // - at most Limits::jobs requests are in flight at once; the others wait in the order
 //   they were started, urgent ones (a page the user waits for) before the rest;
@@ -46,6 +48,13 @@ public:
         int perHost = 2; // connections open to one host at once
     };
 
+    // The largest page, counted after content decoding, that a request accepts.
+    static constexpr qsizetype maxPageBytes = 16 * 1024 * 1024;
+
+    // Asked on the transfer thread about every address curl is about to connect to:
+    // why it must not be connected to, or an empty text when it may be.
+    using AddressCheck = std::function<QString(const QHostAddress &address)>;
+
     struct Request
     {
         quint64 id = 0; // from nextId()
@@ -55,7 +64,6 @@ public:
         bool urgent = false; // goes before every request that is not
         QByteArray caFile;
         QByteArrayList resolve; // CURLOPT_RESOLVE entries
-        long maxRedirects = 10;
         // The largest body, counted after content decoding, that the request accepts:
         // a page beyond it fails; a raw body is cut off there and counts as complete.
         qsizetype maxBytes = maxPageBytes;
@@ -63,6 +71,17 @@ public:
         // Result::body; otherwise the page text of a status below 300, in Result::text.
         bool rawBody = false;
         std::shared_ptr<TransferClient> client;
+
+        // What a crawler changes. Without redirects followed, a redirect is a result
+        // like any other (its Location among the headers); with pagesOnly a body that
+        // is neither HTML nor plain text is not downloaded (Result::notPage). With an
+        // addressCheck the request goes to the server itself, never through a proxy,
+        // which would hide the address.
+        bool followRedirects = true;
+        int maxRedirects = 10;
+        bool pagesOnly = false;
+        AddressCheck addressCheck;
+        QByteArray userAgent; // empty: "Quillox/" and the version
     };
 
     struct Result
@@ -76,10 +95,8 @@ public:
         QString text;
         QByteArray body;
         FetchDetails details;
+        bool notPage = false; // pagesOnly: another kind of document, not downloaded
     };
-
-    // The largest page, counted after content decoding, that a request accepts.
-    static constexpr qsizetype maxPageBytes = 16 * 1024 * 1024;
 
     // The program's one transfer thread, started on first use and ended as the program
     // ends.
@@ -130,6 +147,7 @@ private:
     static int onResolverStart(void *, void *, void *clientp);
     static int onSocketOption(void *clientp, curl_socket_t, curlsocktype);
     static int onPrerequest(void *clientp, char *, char *, int, int);
+    static curl_socket_t onOpenSocket(void *clientp, curlsocktype purpose, curl_sockaddr *address);
     static int onDebug(CURL *, curl_infotype type, char *, size_t, void *clientp);
     static size_t onHeader(char *data, size_t size, size_t count, void *clientp);
     static size_t onWrite(char *data, size_t size, size_t count, void *clientp);

@@ -48,6 +48,8 @@ RobotsCache::RobotsCache()
 
 RobotsCache::~RobotsCache()
 {
+    // Look-ups still on their way end without a word (the program's cache may outlive
+    // the transfer thread).
     m_client->detach();
 }
 
@@ -118,6 +120,31 @@ void RobotsCache::fetched(const QString &key, std::optional<RobotsRules> rules)
     entry.rules = std::move(rules);
     entry.fetchedAt = QDateTime::currentDateTimeUtc();
     m_fetched.notify_all();
+}
+
+bool RobotsCache::knownRules(const QUrl &url, RobotsRules *rules) const
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    const auto found = m_sites.constFind(siteKey(url));
+    if (found == m_sites.cend() || found->fetching || !found->rules || !found->fetchedAt.isValid()
+        || found->fetchedAt.secsTo(QDateTime::currentDateTimeUtc()) >= keepSeconds)
+        return false;
+    *rules = *found->rules;
+    return true;
+}
+
+void RobotsCache::remember(const QUrl &url, const RobotsRules &rules)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    Entry &entry = m_sites[siteKey(url)];
+    if (entry.fetching)
+        return; // the fetch under way files its own answer
+    entry.rules = rules;
+    entry.fetchedAt = QDateTime::currentDateTimeUtc();
 }
 
 // A look-up still on its way is forgotten too: its answer is dropped, and whoever waits

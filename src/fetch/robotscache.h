@@ -30,6 +30,8 @@ public:
 
     // The one cache of the program.
     static RobotsCache &shared();
+    // A cache of its own, apart from the program's (a benchmark's crawl).
+    RobotsCache();
     ~RobotsCache();
     RobotsCache(const RobotsCache &) = delete;
     RobotsCache &operator=(const RobotsCache &) = delete;
@@ -41,6 +43,13 @@ public:
     void prefetch(const QUrl &url);
     // The rules for url's site; blocks while they are fetched.
     std::optional<RobotsRules> rulesFor(const QUrl &url);
+
+    // The rules of url's site as kept, without fetching or waiting: false when the
+    // site has no fresh rules (not asked yet, being fetched, or not reachable when
+    // asked). A crawler that fetches robots.txt itself asks here first and hands what
+    // it fetched to remember().
+    bool knownRules(const QUrl &url, RobotsRules *rules) const;
+    void remember(const QUrl &url, const RobotsRules &rules);
 
     // Forgets every site (tests).
     void clear();
@@ -57,7 +66,6 @@ private:
         QDateTime fetchedAt;
     };
 
-    RobotsCache();
     bool isKnown(const Entry &entry) const;
     void startFetch(const QString &key, const QUrl &url, Entry &entry);
     void fetched(const QString &key, std::optional<RobotsRules> rules);

@@ -43,22 +43,80 @@ QByteArray productToken(const QByteArray &value)
     return value.left(end).toLower();
 }
 
+// The lines of the file, whichever of LF, CR LF and CR ends them.
+QList<QByteArray> linesOf(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// A UTF-8 byte order mark, or the start of one, is no part of the first line.
+QByteArray withoutByteOrderMark(const QByteArray &text)
+{
+    static const QByteArray mark = "\xEF\xBB\xBF";
+    qsizetype skip = 0;
+    while (skip < mark.size() && skip < text.size() && text.at(skip) == mark.at(skip))
+        ++skip;
+    return text.mid(skip);
+}
+
+// The key of a line and its value: "key: value", or "key value" for the three keys a
+// webmaster may write without the colon.
+bool splitLine(const QByteArray &line, QByteArray *key, QByteArray *value)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon >= 0) {
+        *key = line.left(colon).trimmed().toLower();
+        *value = line.mid(colon + 1).trimmed();
+        return true;
+    }
+    const QByteArray trimmed = line.trimmed();
+    qsizetype blank = 0;
+    while (blank < trimmed.size() && trimmed.at(blank) != ' ' && trimmed.at(blank) != '\t')
+        ++blank;
+    const QByteArray word = trimmed.left(blank).toLower();
+    if (blank == trimmed.size() || (word != "user-agent" && word != "allow" && word != "disallow"))
+        return false;
+    *key = word;
+    *value = trimmed.mid(blank).trimmed();
+    return true;
+}
+
+std::optional<double> secondsOf(const QByteArray &value)
+{
+    bool ok = false;
+    const double seconds = value.toDouble(&ok);
+    if (!ok || !(seconds >= 0) || seconds > 1e9)
+        return std::nullopt;
+    return seconds;
+}
+
 } // namespace
 
 RobotsRules RobotsRules::parse(const QByteArray &robotsTxt)
 {
     RobotsRules rules;
     bool inAgentLines = false; // the last line with a key named a user agent
-    const QByteArray text = robotsTxt.left(maxBytes);
-    for (QByteArray line : text.split('\n')) {
+    for (QByteArray line : linesOf(withoutByteOrderMark(robotsTxt.left(maxBytes)))) {
         const qsizetype hash = line.indexOf('#');
         if (hash >= 0)
             line.truncate(hash);
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
+        QByteArray key;
+        QByteArray value;
+        if (!splitLine(line, &key, &value))
             continue;
-        const QByteArray key = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
         if (key == "user-agent") {
             if (!inAgentLines || rules.m_groups.isEmpty())
                 rules.m_groups.append(Group{});
@@ -71,8 +129,15 @@ RobotsRules RobotsRules::parse(const QByteArray &robotsTxt)
             if (rules.m_groups.isEmpty() || value.isEmpty())
                 continue;
             rules.m_groups.last().rules.append({key == "allow", normalisedOctets(value)});
+        } else if (key == "crawl-delay") {
+            // A member of the group like the rules.
+            inAgentLines = false;
+            if (!rules.m_groups.isEmpty()) {
+                if (const std::optional<double> seconds = secondsOf(value))
+                    rules.m_groups.last().crawlDelay = seconds;
+            }
         } else {
-            // Other lines (sitemap, crawl-delay) neither end nor start a group.
+            // Other lines (sitemap) neither end nor start a group.
         }
     }
     return rules;
@@ -108,7 +173,7 @@ bool RobotsRules::matches(const QByteArray &pattern, const QByteArray &path)
     return true;
 }
 
-bool RobotsRules::isAllowed(const QByteArray &userAgent, const QByteArray &pathAndQuery) const
+QList<const RobotsRules::Group *> RobotsRules::groupsFor(const QByteArray &userAgent) const
 {
     const QByteArray agent = productToken(userAgent);
     QList<const Group *> chosen;
@@ -122,6 +187,22 @@ bool RobotsRules::isAllowed(const QByteArray &userAgent, const QByteArray &pathA
                 chosen.append(&group);
         }
     }
+    return chosen;
+}
+
+std::optional<double> RobotsRules::crawlDelay(const QByteArray &userAgent) const
+{
+    std::optional<double> delay;
+    for (const Group *group : groupsFor(userAgent)) {
+        if (group->crawlDelay && (!delay || *group->crawlDelay > *delay))
+            delay = group->crawlDelay;
+    }
+    return delay;
+}
+
+bool RobotsRules::isAllowed(const QByteArray &userAgent, const QByteArray &pathAndQuery) const
+{
+    const QList<const Group *> chosen = groupsFor(userAgent);
     const QByteArray path = normalisedOctets(pathAndQuery.isEmpty() ? QByteArray("/") : pathAndQuery);
     // The robots file itself is always allowed.
     if (path == "/robots.txt")

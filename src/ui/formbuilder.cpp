@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 // The bundled pictures live in a static library: their resource must be registered by
 // hand, from outside any namespace.
@@ -103,6 +104,17 @@ QFrame *newFrame(QWidget *parent, QFrame::Shape shape, bool filled)
     return frame;
 }
 
+QTreeWidget *newListView(const ControlSpec &spec, QWidget *parent)
+{
+    auto *list = new QTreeWidget(parent);
+    list->setHeaderLabels(QString::fromLatin1(spec.caption).split(QLatin1Char('|')));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setAllColumnsShowFocus(true);
+    return list;
+}
+
 QLabel *newCaption(const ControlSpec &spec, QWidget *parent)
 {
     QLabel *label = newLabel(spec, parent);
@@ -156,6 +168,8 @@ QWidget *newControl(const ControlSpec &spec, QWidget *parent)
         return newComboBox(parent, false);
     case ControlKind::ListBox:
         return new QListWidget(parent);
+    case ControlKind::ListView:
+        return newListView(spec, parent);
     case ControlKind::ProgressBar:
         return new QProgressBar(parent);
     case ControlKind::Navigator: {

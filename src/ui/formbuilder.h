@@ -35,6 +35,7 @@ enum class ControlKind {
     ComboBox,         // editable QComboBox: a text box with a list
     DropDownList,     // QComboBox that offers only its list
     ListBox,          // QListWidget
+    ListView,         // QTreeWidget of rows; the caption names its columns, split at "|"
     ProgressBar,
     Navigator, // RecordNavigator showing the caption
 };

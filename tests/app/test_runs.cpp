@@ -318,15 +318,24 @@ private slots:
         CheckingWindow w(app);
         unattended(w, w->Option2, false);
         w.modals.add("frmStop", ModalAnswerer::click("Command1(1)"));
-        // The second emptied status line is the first pass of the second page's chunks.
-        int emptied = 0;
+        // The stop comes in the first pass of the second page's chunks: the first
+        // emptied status line after that page's "Disconnected....". It comes from the
+        // status line's signal itself, since the chunk loop lets events run at most once
+        // a millisecond and a click queued for later could find the page already taken.
+        int pagesReceived = 0;
+        bool stopped = false;
         QObject::connect(&w.window(), &frmMain::statusTextChanged, &w.window(), [&](const QString &text) {
-            if (text.isEmpty() && ++emptied == 2)
-                QTimer::singleShot(0, &w.window(), [&w] { w->cmdStop->click(); });
+            if (text == QLatin1String("Disconnected....")) {
+                ++pagesReceived;
+            } else if (text.isEmpty() && pagesReceived == 2 && !stopped) {
+                stopped = true;
+                w->cmdStop->click();
+            }
         });
         w.gotoUrl();
         QVERIFY(QTest::qWaitFor([&w] { return w.modals.allAnswered() && !w->fetchInProgress(); }, 30000));
         CheckingWindow::settle(500);
+        QVERIFY(stopped);
         QCOMPARE(runState().stopRequest, qint16(2));
         // The box stays as the fetch start left it: no chunk of the stopped page in it.
         QCOMPARE(w->text1->exactText(), QString());

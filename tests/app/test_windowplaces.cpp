@@ -8,6 +8,8 @@
 #include "editor/frmmail.h"
 #include "log/logfile.h"
 #include "mail/newmessage.h"
+#include "robot/pagelinks.h"
+#include "robot/webrobot.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/frmmain.h"
@@ -347,6 +349,10 @@ class TestWindowPlaces : public WindowTest
             frmmail::openAtStartup();
             return frmmail::showEditor();
         }
+        if (name == QLatin1String("WebRobot"))
+            return WebRobot::showRobot(m_main.get(), m_main.get());
+        if (name == QLatin1String("PageLinks"))
+            return PageLinks::showFor(WebRobot::showRobot(m_main.get(), m_main.get()), CrawledPage{});
         return nullptr;
     }
 
@@ -387,7 +393,7 @@ private slots:
                                                  {"Image1(1)", "Image1(0)"}}
                                  << QStringList{};
         for (const char *name : {"Form1", "Form2", "frmStop", "om", "logfile", "ConnectionOptionsForm",
-                                 "frmOptions", "frmlinks", "frmmail"})
+                                 "frmOptions", "frmlinks", "frmmail", "WebRobot", "PageLinks"})
             QTest::newRow(name) << name << QList<Stack>{} << QStringList{};
         // The white line of the composer's separator starts left of the window.
         QTest::newRow("NewMessage") << "NewMessage" << QList<Stack>{} << QStringList{"Line2"};

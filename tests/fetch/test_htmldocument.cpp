@@ -3,7 +3,7 @@
 #include <QTest>
 
 // The page as elements with offsets: which element holds a position, the comments,
-// the links, and the limits that keep a page from holding up a run.
+// the links, the page's text, and the limits that keep a page from holding up a run.
 class TestHtmlDocument : public QObject
 {
     Q_OBJECT
@@ -53,6 +53,90 @@ private slots:
         QCOMPARE(links[0].target, QUrl("http://base.example/dir/page.html"));
         QCOMPARE(links[1].target, QUrl("http://base.example/map"));
         QCOMPARE(links[2].target, QUrl("http://other.example"));
+    }
+
+    void frameLinks()
+    {
+        const HtmlDocument document = HtmlDocument::parse(
+            "<frameset><frame src=\"left.html\"><frame name=x></frameset><iframe src=\"/in\"></iframe>"
+            "<a href=\"a.html\">a</a>");
+        const QUrl page("http://page.example/dir/");
+        QCOMPARE(document.links(page).size(), 1);
+        QList<QUrl> targets;
+        for (const HtmlDocument::Link &link :
+             document.links(page, HtmlDocument::LinkSources::AnchorsAndFrames))
+            targets << link.target;
+        QCOMPARE(targets,
+                 (QList<QUrl>{QUrl("http://page.example/dir/left.html"), QUrl("http://page.example/in"),
+                              QUrl("http://page.example/dir/a.html")}));
+    }
+
+    void text_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tags stripped") << QByteArray("<p>Link <b>ex</b>change</p>") << "Link exchange";
+        QTest::newRow("entities") << QByteArray("<p>Fish &amp; chips &lt;3 &#233;t&eacute; &quot;x&quot;</p>")
+                                  << "Fish & chips <3 \u00e9t\u00e9 \"x\"";
+        QTest::newRow("head, script, style dropped")
+            << QByteArray("<html><head><title>T</title><style>p{}</style></head><body>"
+                          "<script>var x = '<p>no</p>';</script>shown<noscript>not</noscript></body></html>")
+            << "shown";
+        QTest::newRow("blank runs") << QByteArray("<p>  one \r\n\t two   </p>") << "one two";
+        QTest::newRow("blocks on lines")
+            << QByteArray("<h1>Head</h1>text<div>block</div>tail") << "Head\ntext\nblock\ntail";
+        QTest::newRow("br ends a line")
+            << QByteArray("one<br>two<br><br><br><br>three") << "one\ntwo\n\nthree";
+        QTest::newRow("cells apart") << QByteArray(
+            "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>")
+                                     << "a b\nc";
+        QTest::newRow("pre keeps blanks") << QByteArray("<pre>a  b\n  c</pre>") << "a  b\n  c";
+        QTest::newRow("text beside children")
+            << QByteArray("<p>1<b>2</b>3<i>4<u>5</u>6</i>7</p>") << "1234567";
+        QTest::newRow("unclosed markup") << QByteArray("<p>one<p>two<b>three") << "one\ntwothree";
+        QTest::newRow("no markup") << QByteArray("just text") << "just text";
+        QTest::newRow("empty") << QByteArray() << "";
+    }
+
+    void text()
+    {
+        QFETCH(QByteArray, page);
+        QTEST(HtmlDocument::parse(page).text(), "text");
+    }
+
+    // The caller's decoration stands where the element opens and closes.
+    void decoratedText()
+    {
+        const HtmlDocument document
+            = HtmlDocument::parse("<ul><li>one</li><li><a href=\"/x\">two</a></li></ul>");
+        const QString text = document.text([](const HtmlDocument::Element &element, bool atEnd) {
+            if (element.name == "li" && !atEnd)
+                return QStringLiteral("- ");
+            if (element.name == "a" && atEnd)
+                return QStringLiteral(" <%1>").arg(QString::fromUtf8(element.attribute("href")));
+            return QString();
+        });
+        QCOMPARE(text, QStringLiteral("- one\n- two </x>"));
+    }
+
+    void titleAndElementText()
+    {
+        const QByteArray page = "<html><head><title> Our\n &amp; links </title></head>"
+                                "<body><a href=\"/\">first <b>link</b></a></body></html>";
+        const HtmlDocument document = HtmlDocument::parse(page);
+        QCOMPARE(document.title(), QStringLiteral("Our & links"));
+        QCOMPARE(document.textOf(document.elementsNamed("a").value(0)), QStringLiteral("first link"));
+        QCOMPARE(HtmlDocument::parse("<p>no title</p>").title(), QString());
+    }
+
+    // A page nested deeper than the call stack goes still gives its text.
+    void deepText()
+    {
+        HtmlDocument::Limits limits;
+        limits.maxDepth = 1 << 20;
+        limits.maxMilliseconds = 10000;
+        const QByteArray page = QByteArray("<span>").repeated(100000) + "deep";
+        QCOMPARE(HtmlDocument::parse(page, limits).text(), QStringLiteral("deep"));
     }
 
     void limits_data()
