@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -622,6 +623,9 @@ private slots:
             << QStringList{"--all"} << "not a database"
             << "The partner database \"%1/links.mdb\" cannot be opened: file is not "
                "a database.";
+        QTest::newRow("read-only database")
+            << QStringList{"--all"} << "read-only database"
+            << "%1/links.mdb: the partner database cannot be written (a read-only file or folder)";
         QTest::newRow("no settings")
             << QStringList{"--all"} << "no settings"
             << "%1/quillox.ini: there is no settings file (start Quillox once to make it)";
@@ -637,6 +641,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, setup);
         QFETCH(QString, message);
+        if (setup == QLatin1String("read-only database") && ::geteuid() == 0)
+            QSKIP("a read-only file takes writes from root");
         AppFixture app(setup != QLatin1String("no database"));
         if (setup == QLatin1String("not a database"))
             app.writeFile(QStringLiteral("links.mdb"), QByteArray(4096, 'x'));
@@ -649,13 +655,16 @@ private slots:
                           "a\r\nb\r\n\r\nc\r\nd\r\ne\r\n 99999 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n");
         else if (setup != QLatin1String("no settings"))
             app.writeSettings(settingsWith(QStringLiteral("127.0.0.1:1")));
+        if (setup == QLatin1String("read-only database"))
+            QVERIFY(QFile::setPermissions(app.databasePath(), QFile::ReadOwner | QFile::ReadGroup));
         const Finished done = runProgram(withFolder(app, arguments));
         QCOMPARE(done.status, 2);
         QCOMPARE(QString::fromUtf8(done.err),
                  QStringLiteral("quillox-check: ") + message.arg(app.folder()) + u'\n');
         QVERIFY(done.out.isEmpty());
         QVERIFY(!QFile::exists(app.path(QStringLiteral("quillox.log"))));
-        if (setup.isEmpty() || setup.contains(QLatin1String("settings")))
+        if (setup.isEmpty() || setup.contains(QLatin1String("settings"))
+            || setup.startsWith(QLatin1String("read-only")))
             QCOMPARE(marks(app).at(0).value("done").toString(), QStringLiteral("N"));
     }
 };
