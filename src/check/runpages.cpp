@@ -44,10 +44,9 @@ void RunPages::cancel()
     ++m_generation;
     m_retryTimer.stop();
     m_connectTimer.stop();
-    if (m_awaiting) {
-        m_awaiting = false;
-        m_inet->Cancel();
-    }
+    m_awaiting = false;
+    // Also between two pages: the downloads ahead end with it.
+    m_inet->Cancel();
 }
 
 void RunPages::fetchCurrent()

@@ -173,37 +173,54 @@ private slots:
         QCOMPARE(doneOf(app), (QStringList{"P", "CC"}));
     }
 
+    void stopLeavesTheRestAlone_data()
+    {
+        QTest::addColumn<QList<Partner>>("quick"); // on a host of their own
+        QTest::addColumn<QStringList>("doneQuick");
+        // A found code is told once its analysis is done, while the next page is on
+        // its way; a missing one in the middle of its check, between two pages.
+        QTest::newRow("while a page comes")
+            << QList<Partner>{{0, "/found/60"}, {0, "/found/61"}} << QStringList{"CC", "CC"};
+        QTest::newRow("between two pages")
+            << QList<Partner>{{0, "/missing/62"}, {0, "/found/63"}} << QStringList{"N"};
+    }
+
     // A stop ends the run once the partner in progress is recorded: every partner
     // recorded is told, the partners not reached are as they were, and nothing is told
-    // of them, while the pages downloaded ahead are dropped.
+    // of them, while the pages downloaded ahead are dropped at once (their connections
+    // closed).
     void stopLeavesTheRestAlone()
     {
+        QFETCH(QList<Partner>, quick);
+        QFETCH(QStringList, doneQuick);
+        const int stopAt = int(doneQuick.size());
         AppFixture app;
-        // Two quick partners on a host of their own; the pages of the others take long.
-        constexpr int count = 12;
-        QList<Partner> partners{{0, "/found/60"}, {0, "/found/61"}};
-        for (int i = 2; i < count; ++i)
-            partners << Partner{1 + i % 2, QStringLiteral("/found/6%1?wait=3000").arg(i)};
+        // The pages of the partners after the quick ones take longer than the test.
+        QList<Partner> partners = quick;
+        const QString first = quick.at(0).path.section(u'/', -1);
+        for (int i = 0; i < 10; ++i)
+            partners << Partner{1 + i % 2, QStringLiteral("/found/%1.%2?wait=20000").arg(first).arg(i)};
         addPartners(app, partners);
         RunState state;
         AppSettings settings = m_settings;
         CheckRun check(app.databasePath(), state, settings, {});
         int told = 0;
         connect(&check, &CheckRun::partnerChecked, this, [&] {
-            if (++told == 2)
+            if (++told == stopAt)
                 check.stop();
         });
         QSignalSpy finished(&check, &CheckRun::finished);
         QVERIFY(check.start());
         QVERIFY(finished.wait(30000));
         QVERIFY(check.isStopped());
-        QTest::qWait(300);
-        QCOMPARE(told, 2);
-        QStringList done{"CC", "CC"};
-        done += QStringList(count - 2, QStringLiteral("N"));
-        QCOMPARE(doneOf(app), done);
-        QCOMPARE(app.readFile(QStringLiteral("quillox.log")).count(QByteArray(78, '*')), 2);
-        QCOMPARE(app.rows(QStringLiteral("select rowid from checks")).size(), 2);
+        for (int host : {1, 2})
+            QTRY_COMPARE(m_hosts.openConnections(host), 0);
+        QCOMPARE(told, stopAt);
+        const QStringList done = doneOf(app);
+        QCOMPARE(done.mid(0, stopAt), doneQuick);
+        QCOMPARE(done.mid(stopAt), QStringList(partners.size() - stopAt, QStringLiteral("N")));
+        QCOMPARE(app.readFile(QStringLiteral("quillox.log")).count(QByteArray(78, '*')), stopAt);
+        QCOMPARE(app.rows(QStringLiteral("select rowid from checks")).size(), stopAt);
     }
 };
 

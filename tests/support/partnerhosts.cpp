@@ -14,9 +14,18 @@ QString PartnerHosts::code()
 
 int PartnerHosts::maxConnections(int host) const
 {
+    return connectionsOf(host).most;
+}
+
+int PartnerHosts::openConnections(int host) const
+{
+    return connectionsOf(host).open;
+}
+
+LocalHttpServer::Connections PartnerHosts::connectionsOf(int host) const
+{
     const QMap<QString, LocalHttpServer::Connections> hosts = m_server.connections();
-    const auto found = hosts.constFind(hostName(host));
     if (hosts.isEmpty())
-        return -1;
-    return found == hosts.cend() ? 0 : found->most;
+        return {-1, -1};
+    return hosts.value(hostName(host));
 }

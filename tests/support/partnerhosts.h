@@ -32,9 +32,13 @@ public:
     // The most connections open to the host at once since the start or the last reset;
     // -1 when the server could not be asked.
     int maxConnections(int host) const;
+    // The connections open to the host now; -1 when the server could not be asked.
+    int openConnections(int host) const;
     // Starts the counts of the most connections afresh.
     void resetConnections() const { m_server.connections(true); }
 
 private:
+    LocalHttpServer::Connections connectionsOf(int host) const;
+
     LocalHttpServer m_server;
 };
