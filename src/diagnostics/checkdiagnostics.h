@@ -52,6 +52,7 @@ public:
     // Off, checks add nothing: no history row and no analysis (benchmarks measure a run
     // without them beside one with them).
     void setEnabled(bool on) { m_enabled = on; }
+    bool isEnabled() const { return m_enabled; }
 
     // ISO 8601 local time with its offset: 2026-03-14T10:22:05+01:00.
     static QString stamp(const QDateTime &when);
