@@ -264,13 +264,12 @@ private:
     void sendAutomatically(CheckStep &step);
     int addCheckedRow(const CheckResult &result, const QString &verdict);
     int addReportRow(ReportRow row);
-    void writeLogEntry();
 
     // What a check adds to its verdict (frmmain_diagnostics): the check history and the
     // link analysis, whose words mark the report row.
     void keepHistory(CheckStep &step);
     void markReportRowWith(CheckStep &step, int row);
-    void recordUnreachableCheck(bool marked);
+    void recordUnreachablePage();
 
     // Runs over several partners.
     void applyRunSelection();

@@ -3,11 +3,11 @@
 // the report row.
 #include "app/frmmain.h"
 
-#include "base/clock.h"
+#include "base/runstate.h"
 #include "fetch/inet.h"
-#include "store/checkhistory.h"
 #include "store/cursor.h"
-#include "store/linkdatabase.h"
+#include "store/partnermark.h"
+#include "settings/appsettings.h"
 #include "diagnostics/checkdiagnostics.h"
 #include "diagnostics/linkwords.h"
 #include "check/checkstep.h"
@@ -31,14 +31,12 @@ void frmMain::markReportRowWith(CheckStep &step, int row)
     });
 }
 
-// A page that could not be fetched: its history row, in the transaction of the "P"
-// mark when there is one.
-void frmMain::recordUnreachableCheck(bool marked)
+// A page that could not be fetched: its log entry, its mark and its history row, as a
+// checker without windows records them.
+void frmMain::recordUnreachablePage()
 {
-    const QString database = partners->database();
-    const LinkDatabase::Transaction transaction(database);
-    if (marked)
-        markPartner(QStringLiteral("P"), QStringLiteral(" ; "));
-    m_diagnostics->record({database, partners->currentRowId(), text3->text(), CheckHistory::failed,
-                           Inet1->lastDetails(), now()});
+    ::recordUnreachable(
+        {QString(), QString(), text3->text(), text4->text(), partners->currentRowId(), Inet1->lastDetails()},
+        runState(), appSettings(), cursorMarker(*partners), m_diagnostics, partners->database(),
+        [this](const QString &text) { setStatusText(text); });
 }

@@ -13,7 +13,6 @@
 #include "ui/pacedhourglass.h"
 #include "ui/updatethrottle.h"
 #include "settings/appsettings.h"
-#include "log/checklog.h"
 #include "app/eventpause.h"
 #include "app/form2.h"
 
@@ -329,18 +328,11 @@ void frmMain::requestStopped()
 // partner is marked pending and listed in the report, the reason in the row's tool tip.
 void frmMain::recordUnreachable(const QString &reason)
 {
-    RunState &run = runState();
-    run.pendingTimeout = 1;
-    writeLogEntry();
     ProgressBar1->setValue(0);
     Timer1->stop();
-    if (run.loggingEnabled == 1) {
-        setStatusText(QStringLiteral("URL not found!"));
-        recordUnreachableCheck(true);
+    recordUnreachablePage();
+    if (runState().loggingEnabled == 1)
         addReportRow({text3->text(), QStringLiteral("Page not downloaded: ") + reason});
-    } else {
-        recordUnreachableCheck(false);
-    }
 }
 
 void frmMain::requestCompleted()
@@ -432,16 +424,4 @@ void frmMain::connectTimedOut()
                           .arg(appSettings().connectionTimeout));
     showArrow();
     scheduleAdvance(FetchOutcome::TimedOut);
-}
-
-// The log entry of the current partner while logging is on; without logging the
-// pending events are dropped at once, so no later entry reports them.
-void frmMain::writeLogEntry()
-{
-    RunState &run = runState();
-    if (run.loggingEnabled == 1)
-        writeCheckLogAndClearEvents(run, appSettings(), text3->text(), text4->text(),
-                                    [this](const QString &text) { setStatusText(text); });
-    else
-        clearPendingLogEvents(run);
 }

@@ -17,6 +17,33 @@ QString checkedStamp(const QDateTime &when)
     return checkDateText(when) + QStringLiteral(" ; ") + checkTimeText(when);
 }
 
+UnreachableResult recordUnreachable(const CheckInput &input, RunState &run, const AppSettings &settings,
+                                    const PartnerMarker &marker, CheckDiagnostics *diagnostics,
+                                    const QString &databasePath,
+                                    const std::function<void(const QString &)> &setStatus)
+{
+    const auto tell = setStatus ? setStatus : [](const QString &) {};
+    UnreachableResult result;
+    run.pendingTimeout = 1;
+    if (run.loggingEnabled == 1)
+        result.logWritten = writeCheckLogAndClearEvents(run, settings, input.pageAddress, input.email, tell);
+    else
+        clearPendingLogEvents(run);
+    const LinkDatabase::Transaction transaction(databasePath);
+    if (run.loggingEnabled == 1) {
+        tell(QStringLiteral("URL not found!"));
+        const QDateTime when = now();
+        QString error;
+        result.marked = marker && marker(input.partnerRow, QStringLiteral("P"), checkedStamp(when), &error);
+        result.markError = result.marked ? QString() : error;
+        tell(result.marked ? QStringLiteral("Database updated....") : error);
+    }
+    if (diagnostics)
+        result.historyRow = diagnostics->record(
+            {databasePath, input.partnerRow, input.pageAddress, CheckHistory::failed, input.fetch, now()});
+    return result;
+}
+
 QStringList CheckResult::words() const
 {
     if (code.isEmpty())

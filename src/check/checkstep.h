@@ -71,6 +71,26 @@ struct CheckResult
 // The datechecked text of a check: "03-14-2001 ; 10:22:05".
 QString checkedStamp(const QDateTime &when);
 
+// What recording a page that could not be fetched did.
+struct UnreachableResult
+{
+    bool logWritten = false; // the whole time-out entry is in the file
+    bool marked = false;     // "P" stored
+    QString markError;       // the store's reason when it refused the mark
+    qint64 historyRow = -1;
+};
+
+// A page that could not be fetched (the request failed, or the host did not answer
+// within the connection timeout), of the partner in input (its page text unused):
+// while logging is enabled its time-out entry in the check log, then the partner
+// marked "P" with the check history's row in one transaction; without logging the
+// history row alone. The pending events are clear afterwards. setStatus receives the
+// status texts the steps give, as the main window shows them.
+UnreachableResult recordUnreachable(const CheckInput &input, RunState &run, const AppSettings &settings,
+                                    const PartnerMarker &marker, CheckDiagnostics *diagnostics,
+                                    const QString &databasePath,
+                                    const std::function<void(const QString &)> &setStatus);
+
 class CheckStep
 {
 public:

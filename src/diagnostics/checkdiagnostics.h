@@ -52,6 +52,7 @@ public:
     // Off, checks add nothing: no history row and no analysis (benchmarks measure a run
     // without them beside one with them).
     void setEnabled(bool on) { m_enabled = on; }
+    bool isEnabled() const { return m_enabled; }
 
     // Writes the words that wait for their update now.
     void storeWaitingFlags();

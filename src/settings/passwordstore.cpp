@@ -6,21 +6,24 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
+
+#include <algorithm>
 
 namespace PasswordStore {
 
 namespace {
 
 const QString service = QStringLiteral("Quillox POP password");
-// An unlock prompt on the desktop waits for the user; give up only after a long time.
-constexpr int answerTimeoutMs = 120000;
+// The most the bus may take to say whether the keyring is locked.
+constexpr int lockedAnswerMs = 5000;
 
 // Runs a keychain job to its end. User input waits meanwhile, so no second click can
 // start another save while the store answers.
-bool runJob(QKeychain::Job &job)
+bool runJob(QKeychain::Job &job, int waitMs = desktopWaitMs)
 {
     QEventLoop loop;
     bool finished = false;
@@ -28,7 +31,7 @@ bool runJob(QKeychain::Job &job)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(answerTimeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
     job.start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -37,7 +40,7 @@ bool runJob(QKeychain::Job &job)
 
 // A locked keyring answers a read with "Entry not found"; the Secret Service's default
 // collection tells whether it is locked.
-bool defaultCollectionLocked()
+bool defaultCollectionLocked(int waitMs = lockedAnswerMs)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -46,17 +49,17 @@ bool defaultCollectionLocked()
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, std::min(waitMs, lockedAnswerMs));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
 
-Status failure(QKeychain::Error error)
+Status failure(QKeychain::Error error, int waitMs = lockedAnswerMs)
 {
     if (error == QKeychain::EntryNotFound)
-        return defaultCollectionLocked() ? Status::Locked : Status::NotFound;
-    return defaultCollectionLocked() ? Status::Locked : Status::Unavailable;
+        return defaultCollectionLocked(waitMs) ? Status::Locked : Status::NotFound;
+    return defaultCollectionLocked(waitMs) ? Status::Locked : Status::Unavailable;
 }
 
 }
@@ -67,7 +70,7 @@ QString entryKey()
     return canonical.isEmpty() ? QDir(appFolder()).absolutePath() : canonical;
 }
 
-Read readPassword()
+Read readPassword(int waitMs)
 {
     // The job deletes itself once it has finished; one that never answers is left to
     // the store and abandoned.
@@ -75,14 +78,16 @@ Read readPassword()
     job->setAutoDelete(false);
     job->setKey(entryKey());
     Read read;
-    if (!runJob(*job)) {
+    QElapsedTimer waited;
+    waited.start();
+    if (!runJob(*job, waitMs)) {
         job->setAutoDelete(true);
         return read;
     }
     if (job->error() == QKeychain::NoError)
         read = {Status::Ok, job->textData()};
     else
-        read.status = failure(job->error());
+        read.status = failure(job->error(), int(std::max<qint64>(1, waitMs - waited.elapsed())));
     delete job;
     return read;
 }

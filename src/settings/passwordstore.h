@@ -20,7 +20,10 @@ struct Read
     QString password;
 };
 
-Read readPassword();
+// An unlock prompt on the desktop waits for the user: a read gives up only after a
+// long time, or after waitMs (a program without windows cannot wait for a prompt).
+inline constexpr int desktopWaitMs = 120000;
+Read readPassword(int waitMs = desktopWaitMs);
 Status writePassword(const QString &password);
 
 // The entry's name in the store: the application folder.

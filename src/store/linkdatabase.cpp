@@ -216,6 +216,13 @@ QStringList columns(const QString &path, const QString &table)
     return names;
 }
 
+bool isWritable(const QString &path)
+{
+    const QSqlDatabase db = connection(path);
+    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
+    return handle && sqlite3_db_readonly(handle, "main") == 0;
+}
+
 QString openError(const QString &path)
 {
     return errors().value(connectionName(path));

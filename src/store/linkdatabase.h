@@ -22,6 +22,10 @@ QSqlDatabase connection(const QString &path);
 // empty when the file cannot be opened or holds no such table.
 QStringList columns(const QString &path, const QString &table);
 
+// Whether the open file at path takes writes: false when it is missing, or could be
+// opened only for reading (a read-only file or folder).
+bool isWritable(const QString &path);
+
 // Why the last open of path failed, naming the file ("The partner database \"...\"
 // cannot be opened: file is not a database."), for messages; empty while it is open.
 QString openError(const QString &path);

@@ -16,12 +16,16 @@ void OpenLinkDatabase(const LinkDatabaseSteps &steps)
     if (steps.loadTemplateEditor)
         steps.loadTemplateEditor();
 
-    steps.data2->setDatabase(path);
-    steps.data2->setQuery(QString::fromLatin1(Queries::allMail));
-    steps.data2->reread();
+    loadMailTemplate(*steps.data2, path, runState());
+}
 
-    if (steps.data2->hasCurrent()) {
-        runState().mailHeader = steps.data2->field(QStringLiteral("header"));
-        runState().mailFooter = steps.data2->field(QStringLiteral("footer"));
+void loadMailTemplate(Cursor &data2, const QString &path, RunState &run)
+{
+    data2.setDatabase(path);
+    data2.setQuery(QString::fromLatin1(Queries::allMail));
+    data2.reread();
+    if (data2.hasCurrent()) {
+        run.mailHeader = data2.field(QStringLiteral("header"));
+        run.mailFooter = data2.field(QStringLiteral("footer"));
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class Cursor;
+struct RunState;
 
 // The query texts of the program, written as the database has always been asked.
 namespace Queries {
@@ -25,3 +28,7 @@ struct LinkDatabaseSteps
 };
 
 void OpenLinkDatabase(const LinkDatabaseSteps &steps);
+
+// Binds data2 to the template table of the database at path and loads its first row
+// into the run's mailHeader and mailFooter; with no row they keep their values.
+void loadMailTemplate(Cursor &data2, const QString &path, RunState &run);

@@ -5,9 +5,11 @@
 #include "store/openlinkdatabase.h"
 #include "ui/exacttextedit.h"
 #include "settings/appsettings.h"
+#include "check/checkrun.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "checkingwindow.h"
+#include "localhttpserver.h"
 #include "smtptestserver.h"
 #include "windowlesscheck.h"
 #include "windowtest.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -67,6 +70,30 @@ Outcome outcomeOf(const AppFixture &app)
 {
     return {app.readFile(QStringLiteral("quillox.log")),
             app.rows(QStringLiteral("select page, done, datechecked from links order by rowid"))};
+}
+
+QList<QVariantMap> historyOf(const AppFixture &app)
+{
+    return app.rows(QStringLiteral(
+        "select partner, page, checked_at, outcome, http_status, flags from checks order by rowid"));
+}
+
+// A run's partners on the test server: found, missing (mailed or refused by the mail
+// server), a page that is not there, a busy server and a port where nothing listens.
+void addRunPartners(const AppFixture &app, const LocalHttpServer &server, int refusedPort)
+{
+    const QString code = QStringLiteral("<a href=\"http://127.0.0.1/\">Quillox Partner</a>");
+    const QList<QPair<QString, QString>> partners{
+        {server.url(QStringLiteral("/page?run=1")), QStringLiteral("one@partner.example")},
+        {server.url(QStringLiteral("/big?size=300&run=2")), QStringLiteral("two@partner.example")},
+        {server.url(QStringLiteral("/status/404")), QStringLiteral("three@partner.example")},
+        {server.url(QStringLiteral("/big?size=400&run=4")), QStringLiteral("refused@partner.example")},
+        {server.url(QStringLiteral("/status/503")), QStringLiteral("five@partner.example")},
+        {QStringLiteral("http://127.0.0.1:%1/gone").arg(refusedPort), QStringLiteral("six@partner.example")},
+        {server.url(QStringLiteral("/page?run=7")), QStringLiteral("seven@partner.example")},
+    };
+    for (const auto &[page, email] : partners)
+        app.addPartner({{"page", page}, {"email", email}, {"code", code}, {"done", "N"}});
 }
 
 }
@@ -147,6 +174,72 @@ private slots:
         QCOMPARE(window.log.count("STATUS: Mail sent to: two@partner.example on: "), 1);
         QCOMPARE(window.log.count("STATUS: No Mail sent!"), 4);
         QCOMPARE(window.log.count(QByteArray(78, '*') + "\r\n"), checks.size());
+    }
+
+    // An "All links" run of the main window with Auto-Check Links, Enable Logging and
+    // "Auto send email", and a run without windows over the same partners: the same
+    // log bytes, marks, check history and messages.
+    void windowRunAndWindowlessRunAlike()
+    {
+        LocalHttpServer pages;
+        QVERIFY2(pages.start(), qPrintable(pages.error()));
+        SmtpTestServer::Options options;
+        options.rejectPrefix = QStringLiteral("refused@");
+        SmtpTestServer mail(options);
+        QVERIFY(mail.isRunning());
+        AppSettings settings = loggingEverything(mail.hostSetting());
+        settings.connectionTimeout = 10;
+        const int refusedPort = LocalHttpServer::refusedPort();
+
+        Outcome window;
+        QList<QVariantMap> windowHistory;
+        {
+            AppFixture app;
+            addRunPartners(app, pages, refusedPort);
+            appSettings() = settings;
+            CheckingWindow w(app);
+            setClock(steppingClock());
+            w.startUnattendedRun(true);
+            QVERIFY(w.waitForRunEnd());
+            QVERIFY(QTest::qWaitFor(
+                [&] { return historyOf(app).size() == 7 && !historyOf(app).at(6).value("flags").isNull(); }));
+            setClock({});
+            window = outcomeOf(app);
+            windowHistory = historyOf(app);
+        }
+        QVERIFY(mail.waitForMessages(1));
+
+        Outcome windowless;
+        QList<QVariantMap> windowlessHistory;
+        {
+            AppFixture app;
+            addRunPartners(app, pages, refusedPort);
+            RunState run;
+            CheckRunOptions choices;
+            choices.sendMail = true;
+            CheckRun check(app.databasePath(), run, settings, choices);
+            QSignalSpy checked(&check, &CheckRun::partnerChecked);
+            QSignalSpy finished(&check, &CheckRun::finished);
+            setClock(steppingClock());
+            QVERIFY2(check.start(), qPrintable(check.error()));
+            QVERIFY(finished.wait(30000));
+            setClock({});
+            QCOMPARE(checked.size(), 7);
+            windowless = outcomeOf(app);
+            windowlessHistory = historyOf(app);
+        }
+
+        QCOMPARE(windowless.log, window.log);
+        QCOMPARE(windowless.rows, window.rows);
+        QCOMPARE(windowlessHistory, windowHistory);
+        QVERIFY(mail.waitForMessages(2));
+        QCOMPARE(mail.messages().at(1).data, mail.messages().at(0).data);
+
+        QStringList done;
+        for (const QVariantMap &row : window.rows)
+            done << row.value("done").toString();
+        QCOMPARE(done, (QStringList{"CC", "CM", "P", "N", "P", "P", "CC"}));
+        QCOMPARE(window.log.count("STATUS: Quillox time out. Host not responded or Link not found."), 3);
     }
 };
 

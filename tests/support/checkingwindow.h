@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hangingport.h"
 #include "scripteddialogs.h"
 
 #include <QList>
@@ -57,6 +58,9 @@ public:
 
     // F2, as a user starts a fetch before "Connect to Internet" was used.
     void gotoUrl();
+    // An "All links" run from the partner shown, as a run without windows makes it:
+    // Auto-Check Links and Enable Logging ticked, "Auto send email" or "Don't send email".
+    void startUnattendedRun(bool sendMail);
     // Waits until the fetch has its outcome and its handler returned.
     bool waitForFetch(int ms = 30000);
     // Waits until the run ended with "You have reached the last entry in the database.".
@@ -81,22 +85,4 @@ private:
     std::unique_ptr<frmMain> m_window;
     QString m_trigger;
     std::function<void()> m_action;
-};
-
-// A port on 127.0.0.1 that takes no further connection: a socket listening with a
-// backlog of 0 whose queue is filled here, so connect() hangs there until it times
-// out. The sockets close with the object.
-class HangingPort
-{
-public:
-    HangingPort();
-    ~HangingPort();
-    HangingPort(const HangingPort &) = delete;
-    HangingPort &operator=(const HangingPort &) = delete;
-    int port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    QList<int> m_queued;
-    int m_port = 0;
 };

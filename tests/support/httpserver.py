@@ -9,6 +9,10 @@ path:
   /page?ms=M            a short UTF-8 HTML page, after M ms (default at once)
   /big?size=N           N bytes of the pattern of bigPatternByte() (default 20000)
   /status/N             status N with its standard reason phrase and a small error page
+  /found/ID             a partner page that carries PARTNER_CODE (ID tells partners apart)
+  /missing/ID           a partner page without it
+  /busy/N/ID            status N (429, 503) with "Retry-After: 1" the first time the path
+                        is asked for, /found's page from then on
   /redirect/N           N redirects (odd N: 301, even N: 302), then /page
   /moved?status=N&to=U  status N (default 302) with a small body, and Location U when given
   /gzip                 a page sent with Content-Encoding: gzip
@@ -49,6 +53,11 @@ from urllib.parse import parse_qs, urlsplit
 
 PAGE = "<html><head><title>Partner</title></head><body>\r\n" \
        "<a href=\"http://127.0.0.1/\">Quillox Partner</a> M\u00fcller\r\n</body></html>\r\n"
+PARTNER_CODE = "<a href=\"http://www.mysite.example/\">My Site</a>"
+PARTNER_FOUND = "<html><head><title>Partner</title></head><body>\r\n<p>Our friends:</p>\r\n" \
+                + PARTNER_CODE + "\r\n</body></html>\r\n"
+PARTNER_MISSING = "<html><head><title>Partner</title></head><body>\r\n<p>Nothing here.</p>\r\n" \
+                  "</body></html>\r\n"
 
 
 def big_pattern(size):
@@ -165,6 +174,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def serve_status(self, args, query):
         code = int(args[0])
         self.send_body(code, ("<html>error page %d</html>" % code).encode())
+
+    def serve_found(self, args, query):
+        self.send_body(200, PARTNER_FOUND.encode("utf-8"))
+
+    def serve_missing(self, args, query):
+        self.send_body(200, PARTNER_MISSING.encode("utf-8"))
+
+    def serve_busy(self, args, query):
+        with Handler.counts_lock:
+            first = Handler.counts[self.path] == 1
+        if first:
+            self.send_body(int(args[0]), b"<html>busy</html>", extra={"Retry-After": "1"})
+        else:
+            self.serve_found(args, query)
 
     def serve_redirect(self, args, query):
         left = int(args[0])

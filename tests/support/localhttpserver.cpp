@@ -1,11 +1,11 @@
 #include "localhttpserver.h"
 
+#include "loopbackget.h"
+
 #include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 namespace {
 
@@ -70,23 +70,10 @@ QString LocalHttpServer::hostUrl(int host, const QString &path) const
 // The body of a control path of our own server on 127.0.0.1; null when it failed.
 QByteArray LocalHttpServer::get(const QString &path) const
 {
-    CURL *curl = curl_easy_init();
-    const QByteArray address = url(path).toLatin1();
-    QByteArray body;
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // Our own server on 127.0.0.1, also when it speaks HTTPS with a test certificate.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *out) {
-            static_cast<QByteArray *>(out)->append(data, qsizetype(size * count));
-            return size * count;
-        });
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    return result == CURLE_OK ? (body.isNull() ? QByteArray("") : body) : QByteArray();
+    const std::optional<QByteArray> body = loopbackGet(url(path).toLatin1());
+    if (!body)
+        return {};
+    return body->isNull() ? QByteArray("") : *body;
 }
 
 int LocalHttpServer::requestCount(const QString &path) const
