@@ -663,8 +663,8 @@ private slots:
             QVERIFY(QFile::setPermissions(app.databasePath(), QFile::ReadOwner | QFile::ReadGroup));
         const Finished done = runProgram(withFolder(app, arguments));
         QCOMPARE(done.status, 2);
-        QCOMPARE(QString::fromUtf8(done.err),
-                 QStringLiteral("quillox-check: ") + message.arg(app.folder()) + u'\n');
+        const QString expected = message.contains(QLatin1String("%1")) ? message.arg(app.folder()) : message;
+        QCOMPARE(QString::fromUtf8(done.err), QStringLiteral("quillox-check: ") + expected + u'\n');
         QVERIFY(done.out.isEmpty());
         QVERIFY(!QFile::exists(app.path(QStringLiteral("quillox.log"))));
         if (setup.isEmpty() || setup.contains(QLatin1String("settings"))
