@@ -128,6 +128,7 @@ struct InetWorker::Transfer
     curl_slist *resolve = nullptr;
     bool reportStates = true;
     bool rawBody = false;
+    bool besideJobs = false;
     qsizetype maxBytes = maxPageBytes;
     int timeoutSeconds = 0;
     int reportedState = 0;
@@ -383,17 +384,31 @@ void InetWorker::promoteWaiting(quint64 id)
 // queue in its order, passing over a request whose host is busy.
 void InetWorker::startWaiting()
 {
-    while (int(m_transfers.size()) < m_limits.jobs) {
+    startBesideJobs(m_urgent);
+    startBesideJobs(m_waiting);
+    while (m_jobsInFlight < m_limits.jobs) {
         if (!startNext(m_urgent) && !startNext(m_waiting))
             return;
+    }
+}
+
+void InetWorker::startBesideJobs(std::deque<Request> &queue)
+{
+    for (auto it = queue.begin(); it != queue.end();) {
+        if (!it->besideJobs || hostIsBusy(it->id)) {
+            ++it;
+            continue;
+        }
+        const Request request = std::move(*it);
+        it = queue.erase(it);
+        addTransfer(request);
     }
 }
 
 bool InetWorker::startNext(std::deque<Request> &queue)
 {
     for (auto it = queue.begin(); it != queue.end(); ++it) {
-        const QByteArray host = m_hostOf.value(it->id);
-        if (!host.isEmpty() && m_busyHosts.value(host) >= m_limits.perHost)
+        if (hostIsBusy(it->id))
             continue;
         const Request request = std::move(*it);
         queue.erase(it);
@@ -401,6 +416,12 @@ bool InetWorker::startNext(std::deque<Request> &queue)
         return true;
     }
     return false;
+}
+
+bool InetWorker::hostIsBusy(quint64 id) const
+{
+    const QByteArray host = m_hostOf.value(id);
+    return !host.isEmpty() && m_busyHosts.value(host) >= m_limits.perHost;
 }
 
 void InetWorker::addTransfer(const Request &request)
@@ -412,6 +433,7 @@ void InetWorker::addTransfer(const Request &request)
     t->client = request.client;
     t->reportStates = request.reportStates;
     t->rawBody = request.rawBody;
+    t->besideJobs = request.besideJobs;
     t->maxBytes = request.maxBytes;
     t->pagesOnly = request.pagesOnly;
     t->addressCheck = request.addressCheck;
@@ -466,6 +488,8 @@ void InetWorker::addTransfer(const Request &request)
     }
 
     m_transfers[request.id] = std::move(transfer);
+    if (!request.besideJobs)
+        ++m_jobsInFlight;
     const QByteArray host = m_hostOf.value(request.id);
     if (!host.isEmpty())
         ++m_busyHosts[host];
@@ -601,6 +625,8 @@ void InetWorker::drop(quint64 id)
     if (found == m_transfers.end())
         return;
     curl_multi_remove_handle(m_multi, found->second->easy);
+    if (!found->second->besideJobs)
+        --m_jobsInFlight;
     m_transfers.erase(found);
     const QByteArray host = m_hostOf.take(id);
     if (!host.isEmpty() && --m_busyHosts[host] <= 0)

@@ -27,7 +27,9 @@ class TransferClient;
 // as a whole:
 //
 // - at most Limits::jobs requests are in flight at once; the others wait in the order
-//   they were started, urgent ones (a page the user waits for) before the rest;
+//   they were started, urgent ones (a page the user waits for) before the rest. A small
+//   look-up beside the pages (Request::besideJobs: a site's robots.txt) does not take
+//   one of those places, so the pages keep all of them;
 // - at most Limits::perHost connections to one host (a name and a port) are open at
 //   once, idle ones kept for reuse included; a connection carries one request at a
 //   time, so HTTP/2 streams count as connections too. A request whose host is busy
@@ -61,7 +63,8 @@ public:
         QByteArray url;
         int timeoutSeconds = 0; // once connected; more than 0
         bool reportStates = true;
-        bool urgent = false; // goes before every request that is not
+        bool urgent = false;     // goes before every request that is not
+        bool besideJobs = false; // not counted against Limits::jobs; still against perHost
         QByteArray caFile;
         QByteArrayList resolve; // CURLOPT_RESOLVE entries
         // The largest body, counted after content decoding, that the request accepts:
@@ -133,7 +136,9 @@ private:
     void dropClient(const TransferClient *client);
     void promoteWaiting(quint64 id);
     void startWaiting();
+    void startBesideJobs(std::deque<Request> &queue);
     bool startNext(std::deque<Request> &queue);
+    bool hostIsBusy(quint64 id) const;
     void addTransfer(const Request &request);
     bool readFinished();
     void awaitNextRequest();
@@ -160,6 +165,7 @@ private:
     std::deque<Request> m_waiting;
     QHash<quint64, QByteArray> m_hostOf; // "name:port" of each request waiting or in flight
     QHash<QByteArray, int> m_busyHosts;  // requests in flight per host
+    int m_jobsInFlight = 0;              // requests in flight that count against jobs
     Limits m_limits;                     // in force on the transfer thread
 
     mutable std::mutex m_mutex; // guards the command fields below

@@ -103,6 +103,7 @@ void RobotsCache::startFetch(const QString &key, const QUrl &url, Entry &entry)
     request.timeoutSeconds = timeoutSeconds;
     request.reportStates = false;
     request.urgent = true;
+    request.besideJobs = true; // the pages of a run keep every place in flight
     request.caFile = m_caFile;
     request.maxRedirects = maxRedirects;
     request.maxBytes = RobotsRules::maxBytes;

@@ -1,5 +1,6 @@
 #include "fetch/inet.h"
 #include "fetch/pageaddress.h"
+#include "fetch/robotscache.h"
 #include "localhttpserver.h"
 
 #include <QDir>
@@ -666,7 +667,7 @@ private slots:
         QCOMPARE(m_server.mostConnectionsToOneHost(), 2);
     }
 
-    // No more requests in flight than the jobs allow: the next waits, whatever host.
+    // No more pages in flight than the jobs allow: the next waits, whatever host.
     void keepsToTheJobs()
     {
         Inet inet;
@@ -681,7 +682,13 @@ private slots:
         inet.fetchAhead(m_server.hostUrl(2, third));
         QTRY_COMPARE(m_server.requestCount(first), 1);
         QTRY_COMPARE(m_server.requestCount(second), 1);
-        QTest::qWait(300);
+        // A site's robots.txt takes no page's place: it goes out while both are taken.
+        RobotsCache robots;
+        const QUrl site(m_server.url(QStringLiteral("/page?jobs=4")));
+        robots.prefetch(site);
+        RobotsRules rules;
+        QTRY_VERIFY(robots.knownRules(site, &rules));
+        QCOMPARE(robots.fetchCount(), 1);
         QCOMPARE(m_server.requestCount(third), 0);
         log.states.clear();
         inet.Execute(m_server.hostUrl(2, third));

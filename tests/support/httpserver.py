@@ -27,6 +27,9 @@ path:
   /echo/...             the request's target (path and query, as sent) as the body
   /peer                 the client's port, to show that a connection was reused
   /count?path=P         how many requests for P (path and query) came so far
+  /count?busiest=1      the most requests held back by their wait at once over every
+                        host, robots.txt and these questions aside (the pages a client
+                        had in flight)
   /files/NAME           the file NAME of the --root folder, with the Content-Type held
                         in NAME.type (text/html when there is none) and further header
                         lines in NAME.headers; 404 when missing
@@ -123,6 +126,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     disable_nagle_algorithm = True
     counts = collections.Counter()
     counts_lock = threading.Lock()
+    waiting = 0  # requests held back by their wait now, robots.txt aside
+    busiest = 0  # the most of them at once
 
     def log_message(self, *args):
         pass
@@ -145,9 +150,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         name = parts[0] if parts else ""
         route = getattr(self, "serve_" + name.replace(".", "_"), None)
         if name not in ("count", "connections"):  # the questions about the others
-            with Handler.counts_lock:
-                Handler.counts[self.path] += 1
-            time.sleep(int(query.get("wait", self.server.wait)) / 1000.0)
+            self.wait_as_asked(name, query)
         try:
             if route is None:
                 self.send_body(404, b"no such scenario")
@@ -155,6 +158,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 route(parts[1:], query)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
+
+    def wait_as_asked(self, name, query):
+        """Counts the request and holds its answer back by the server's or its own wait.
+
+        The requests held back at once (robots.txt aside) are the pages a client had in
+        flight: counted before the answer starts, so that a client asking for its next
+        page as soon as the last byte came never overlaps with the one before.
+        """
+        page = name != "robots.txt"
+        with Handler.counts_lock:
+            Handler.counts[self.path] += 1
+            if page:
+                Handler.waiting += 1
+                Handler.busiest = max(Handler.busiest, Handler.waiting)
+        time.sleep(int(query.get("wait", self.server.wait)) / 1000.0)
+        if page:
+            with Handler.counts_lock:
+                Handler.waiting -= 1
 
     def serve_page(self, args, query):
         time.sleep(int(query.get("ms", "0")) / 1000.0)
@@ -165,7 +186,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def serve_count(self, args, query):
         with Handler.counts_lock:
-            count = Handler.counts[query.get("path", "")]
+            if query.get("busiest") == "1":
+                count = Handler.busiest
+            else:
+                count = Handler.counts[query.get("path", "")]
         self.send_body(200, str(count).encode(), "text/plain")
 
     def serve_big(self, args, query):

@@ -76,13 +76,21 @@ QByteArray LocalHttpServer::get(const QString &path) const
     return body->isNull() ? QByteArray("") : *body;
 }
 
-int LocalHttpServer::requestCount(const QString &path) const
+static int countIn(const QByteArray &body)
 {
-    const QByteArray body
-        = get(QStringLiteral("/count?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
     bool ok = false;
     const int count = body.trimmed().toInt(&ok);
     return ok ? count : -1;
+}
+
+int LocalHttpServer::requestCount(const QString &path) const
+{
+    return countIn(get(QStringLiteral("/count?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path))));
+}
+
+int LocalHttpServer::mostPagesAtOnce() const
+{
+    return countIn(get(QStringLiteral("/count?busiest=1")));
 }
 
 QMap<QString, LocalHttpServer::Connections> LocalHttpServer::connections(bool reset) const

@@ -40,6 +40,10 @@ public:
     // How many requests for path (with its query) the server has seen; -1 when it
     // could not be asked.
     int requestCount(const QString &path) const;
+    // The most requests over all its hosts that the server held back by their wait at
+    // once (the pages a client had in flight), robots.txt aside; -1 when it could not
+    // be asked.
+    int mostPagesAtOnce() const;
 
     // The connections of each address the server listens on ("127.0.0.2"): the most it
     // had open at once, and how many are open now; empty when it could not be asked.

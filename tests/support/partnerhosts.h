@@ -29,6 +29,9 @@ public:
     // Requests for path (with its query) on any host; -1 when the server could not be
     // asked.
     int requests(const QString &path) const { return m_server.requestCount(path); }
+    // The most pages the hosts had waiting for their delay at once, robots.txt aside; -1
+    // when the server could not be asked.
+    int mostPagesAtOnce() const { return m_server.mostPagesAtOnce(); }
     // The most connections open to the host at once since the start or the last reset;
     // -1 when the server could not be asked.
     int maxConnections(int host) const;
