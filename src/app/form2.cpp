@@ -99,21 +99,18 @@ int Form2::addRow(const QString &text)
     return addRow(ReportRow{text});
 }
 
+// The row is complete before it joins the list: a run adds one for every page, and each
+// change of a listed row is news for the view.
 int Form2::addRow(ReportRow row)
 {
-    const bool ticked = row.ticked;
-    row.ticked = false;
     m_rows.append(std::move(row));
     auto *item = new QListWidgetItem;
     // The tick shows the verdict; the user cannot change it.
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    showRowIn(item, m_rows.constLast());
     List1->addItem(item);
-    const int index = rowCount() - 1;
-    showRow(index);
-    if (ticked)
-        tickRow(index);
     List1->repaint();
-    return index;
+    return rowCount() - 1;
 }
 
 void Form2::tickRow(int index)
@@ -134,10 +131,12 @@ void Form2::addWarnings(int index, const QStringList &lines)
 
 void Form2::showRow(int index)
 {
-    QListWidgetItem *item = List1->item(index);
-    if (!item)
-        return;
-    const ReportRow &row = m_rows.at(index);
+    if (QListWidgetItem *item = List1->item(index))
+        showRowIn(item, m_rows.at(index));
+}
+
+void Form2::showRowIn(QListWidgetItem *item, const ReportRow &row) const
+{
     item->setText(row.page);
     item->setCheckState(row.ticked ? Qt::Checked : Qt::Unchecked);
     item->setIcon(row.warnings.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 // One row of the check report: what it shows, and what its tool tip says, the verdict
@@ -65,6 +66,7 @@ private:
     explicit Form2(QWidget *owner);
     void fitColumnToView();
     void showRow(int index);
+    void showRowIn(QListWidgetItem *item, const ReportRow &row) const;
 
     QList<ReportRow> m_rows; // beside the list's rows, in the same order
     bool m_placed = false;

@@ -211,11 +211,17 @@ bool frmMain::takeOutcome()
 }
 
 // While a fetch waits for its outcome the progress bar shows its count in seconds, so a
-// long wait for a slow host does not look like a program that hangs.
+// long wait for a slow host does not look like a program that hangs. The bar repaints
+// itself at once when its text is switched, twice for every page of a run: here it is
+// painted with the rest of the window instead.
 void frmMain::awaitOutcome(bool awaiting)
 {
     m_awaitingOutcome = awaiting;
+    if (ProgressBar1->isTextVisible() == awaiting)
+        return;
+    ProgressBar1->setUpdatesEnabled(false);
     ProgressBar1->setTextVisible(awaiting);
+    ProgressBar1->setUpdatesEnabled(true);
 }
 
 void frmMain::inetStateChanged(int state)

@@ -15,3 +15,6 @@ void setClock(Clock clock); // an empty clock restores the system time
 QString checkDateText(const QDateTime &when);
 // 24-hour clock: 10:22:05.
 QString checkTimeText(const QDateTime &when);
+// ISO 8601 local time with the zone's offset: "2001-03-14T10:22:05+01:00"; empty for an
+// invalid time.
+QString isoLocalText(const QDateTime &when);

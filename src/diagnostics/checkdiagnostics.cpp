@@ -1,5 +1,6 @@
 #include "diagnostics/checkdiagnostics.h"
 
+#include "base/clock.h"
 #include "store/checkhistory.h"
 #include "store/linkdatabase.h"
 #include "diagnostics/linkwords.h"
@@ -55,7 +56,7 @@ qint64 CheckDiagnostics::record(const Check &check)
     CheckRecord row;
     row.partner = check.partner;
     row.page = check.page;
-    row.checkedAt = stamp(check.when);
+    row.checkedAt = isoLocalText(check.when);
     row.outcome = QString::fromLatin1(check.outcome);
     row.httpStatus = check.fetch.httpStatus;
     row.finalUrl = check.fetch.finalUrl;
@@ -85,15 +86,4 @@ void CheckDiagnostics::analyse(const QString &databasePath, qint64 id, LinkFacts
             if (shown)
                 shown(words);
         });
-}
-
-QString CheckDiagnostics::stamp(const QDateTime &when)
-{
-    const int offset = when.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-        + QStringLiteral("%1%2:%3")
-              .arg(offset < 0 ? u'-' : u'+')
-              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }

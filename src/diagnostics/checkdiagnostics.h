@@ -54,9 +54,6 @@ public:
     void setEnabled(bool on) { m_enabled = on; }
     bool isEnabled() const { return m_enabled; }
 
-    // ISO 8601 local time with its offset: 2026-03-14T10:22:05+01:00.
-    static QString stamp(const QDateTime &when);
-
     // Writes the words that wait for their update now.
     void storeWaitingFlags();
 

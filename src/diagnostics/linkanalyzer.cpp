@@ -14,6 +14,19 @@ namespace {
 // The analysis of a partner page takes a fraction of its fetch; a couple of threads
 // keep up with a run while leaving the machine's other cores alone.
 constexpr int maxThreads = 2;
+// How long pages gather before the threads are woken for them; their words come that
+// much later, well inside one picture of the window.
+constexpr int handOverDelayMs = 10;
+
+// The scheme and host of an address as written, up to its path.
+QStringView siteOf(const QString &address)
+{
+    const qsizetype hostAt = address.indexOf(u"://");
+    if (hostAt < 0)
+        return {};
+    const qsizetype pathAt = address.indexOf(u'/', hostAt + 3);
+    return QStringView(address).left(pathAt < 0 ? address.size() : pathAt);
+}
 
 std::optional<bool> robotsVerdict(const LinkFacts &facts)
 {
@@ -34,12 +47,18 @@ LinkAnalyzer::LinkAnalyzer(QObject *parent)
 {
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, maxThreads));
     m_pool.setObjectName(QStringLiteral("quillox-analysis"));
+    m_handOver.setSingleShot(true);
+    m_handOver.setInterval(handOverDelayMs);
+    connect(&m_handOver, &QTimer::timeout, this, &LinkAnalyzer::handOver);
 }
 
 LinkAnalyzer::~LinkAnalyzer()
 {
     // Words that come back now have nobody to go to: the queued calls die with us.
-    m_pool.clear();
+    {
+        std::lock_guard lock(m_pagesMutex);
+        m_pages.clear();
+    }
     m_pool.waitForDone();
 }
 
@@ -48,18 +67,56 @@ void LinkAnalyzer::analyse(LinkFacts facts, Done done)
     ++m_waiting;
     const bool robots = m_robotsLookup;
     // The site is asked now, so that the analysis threads find its answer come or coming
-    // and a run over many sites does not wait for their look-ups one by one.
-    if (robots)
+    // and a run over many sites does not wait for their look-ups one by one. The next
+    // page of the same site has nothing to ask.
+    const QStringView site = siteOf(facts.fetch.finalUrl);
+    if (robots && (site.isEmpty() || site != m_lastSiteAsked)) {
         RobotsCache::shared().prefetch(QUrl(facts.fetch.finalUrl));
-    m_pool.start([this, facts = std::move(facts), done = std::move(done), robots]() mutable {
-        if (robots)
-            facts.robotsAllowed = robotsVerdict(facts);
-        Result result{std::move(done), analyseLink(facts)};
+        m_lastSiteAsked = site.toString();
+    }
+    {
+        std::lock_guard lock(m_pagesMutex);
+        m_pages.push_back({std::move(facts), std::move(done), robots});
+    }
+    if (!m_handOver.isActive())
+        m_handOver.start();
+}
+
+// Threads still taking pages take the new ones too; only the missing ones are woken.
+void LinkAnalyzer::handOver()
+{
+    int wake = 0;
+    {
+        std::lock_guard lock(m_pagesMutex);
+        wake = std::min<int>(m_pool.maxThreadCount(), int(m_pages.size())) - m_threadsTaking;
+        m_threadsTaking += std::max(wake, 0);
+    }
+    for (int i = 0; i < wake; ++i)
+        m_pool.start([this] { analyseWaitingPages(); });
+}
+
+// On a thread of the pool, until no page is left.
+void LinkAnalyzer::analyseWaitingPages()
+{
+    for (;;) {
+        Page page;
+        {
+            std::lock_guard lock(m_pagesMutex);
+            if (m_pages.empty()) {
+                --m_threadsTaking;
+                return;
+            }
+            page = std::move(m_pages.front());
+            m_pages.pop_front();
+        }
+        if (page.robots)
+            page.facts.robotsAllowed = robotsVerdict(page.facts);
+        Result result{std::move(page.done), analyseLink(page.facts)};
         std::lock_guard lock(m_resultsMutex);
         m_results.push_back(std::move(result));
         if (m_results.size() == 1)
             QMetaObject::invokeMethod(this, &LinkAnalyzer::takeResults, Qt::QueuedConnection);
-    });
+    }
 }
 
 // Counted down where the words arrive, so a wait ends only once they are there.

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -40,8 +42,16 @@ public:
 
 private:
     void waitUntilBelow(int count);
+    void handOver();
+    void analyseWaitingPages();
     void takeResults();
 
+    struct Page
+    {
+        LinkFacts facts;
+        Done done;
+        bool robots = false;
+    };
     struct Result
     {
         Done done;
@@ -49,10 +59,18 @@ private:
     };
 
     QThreadPool m_pool;
+    // The pages not yet taken by a thread. They are handed to the threads a few
+    // milliseconds after the first of them came: waking a thread for every page of a
+    // run would cost the window thread more than the page's check.
+    std::mutex m_pagesMutex;
+    std::deque<Page> m_pages;
+    int m_threadsTaking = 0; // threads taking pages until none is left
+    QTimer m_handOver;
     // Written by the workers: the words that came back since the last call to take
     // them; one call is queued while any wait, not one per page.
     std::mutex m_resultsMutex;
     std::vector<Result> m_results;
-    int m_waiting = 0; // changed on this object's thread only
+    int m_waiting = 0;       // changed on this object's thread only
+    QString m_lastSiteAsked; // for its robots.txt
     bool m_robotsLookup = true;
 };

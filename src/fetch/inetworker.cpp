@@ -213,7 +213,9 @@ InetWorker::~InetWorker()
     curl_multi_cleanup(m_multi);
 }
 
-// Queues a command for the transfer thread and wakes it.
+// Queues a command for the transfer thread and wakes it if it waits. The thread says
+// it waits before it looks for commands a last time, and a command is queued before
+// this looks whether it waits: one of the two always sees the other.
 template<typename Command> void InetWorker::command(Command queue)
 {
     {
@@ -221,7 +223,8 @@ template<typename Command> void InetWorker::command(Command queue)
         queue();
         m_hasCommands = true;
     }
-    curl_multi_wakeup(m_multi);
+    if (m_polling.load())
+        curl_multi_wakeup(m_multi);
 }
 
 void InetWorker::setLimits(Limits limits)
@@ -270,8 +273,10 @@ void InetWorker::run()
         startWaiting();
         if (ended && m_transfers.empty())
             awaitNextRequest();
+        m_polling = true;
         if (!m_hasCommands.load())
             curl_multi_poll(m_multi, nullptr, 0, pollMilliseconds(), nullptr);
+        m_polling = false;
     }
 }
 

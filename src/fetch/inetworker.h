@@ -177,6 +177,9 @@ private:
     bool m_limitsChanged = false;
     bool m_quit = false;
     std::atomic<bool> m_hasCommands{false}; // set with every command, cleared when taken
+    // Set while the thread waits in curl_multi_poll(): only then does a command need to
+    // wake it (a write to its wake-up socket, for every page of a run otherwise).
+    std::atomic<bool> m_polling{false};
 
     std::thread m_thread;
 };

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -55,6 +56,7 @@ void Cursor::setDatabase(const QString &path)
 {
     m_database = path;
     m_currentLoaded = -1;
+    forgetAhead();
 }
 
 void Cursor::setQuery(const QString &text, const QVariantList &values)
@@ -102,6 +104,7 @@ bool Cursor::reread()
     m_index = -1;
     m_currentLoaded = -1;
     m_columns.clear();
+    forgetAhead();
     bool ok = true;
     if (m_rowQuery.isEmpty()) {
         ok = fail(QStringLiteral("The query \"%1\" cannot be run.").arg(m_query));
@@ -236,25 +239,6 @@ bool Cursor::readRow(const QString &sql, qint64 rowId, QVariantList *values) con
     return found;
 }
 
-QSqlQuery *Cursor::statement(const QString &sql, QString *error) const
-{
-    const QSqlDatabase db = LinkDatabase::connection(m_database);
-    if (m_statementsGeneration != LinkDatabase::generation()) {
-        m_statements.clear();
-        m_statementsGeneration = LinkDatabase::generation();
-    }
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end())
-        return &it.value();
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = q.lastError().text();
-        return nullptr;
-    }
-    return &m_statements.insert(sql, std::move(q)).value();
-}
-
 QString Cursor::field(const QString &name) const
 {
     if (m_mode != Mode::Browse) {
@@ -272,9 +256,47 @@ QString Cursor::fieldAt(int index, const QString &name) const
 {
     if (index < 0 || index >= m_rows.size() || !validColumn(name))
         return {};
-    QVariantList values;
-    readRow(rowSql(quotedName(name)), m_rows.at(index), &values);
-    return values.value(0).toString();
+    const int column = columnIndex(name);
+    const bool kept = m_ahead.column == column && index >= m_ahead.from
+        && index < m_ahead.from + m_ahead.values.size() && !m_ahead.read.hasExpired(aheadKeptMs);
+    if (!kept && !readAhead(index, column))
+        return {};
+    return m_ahead.values.at(index - m_ahead.from);
+}
+
+// One statement for a block of rows: the rows of a selection need not be in row order,
+// so they are named one by one (a short block names no row for the rest).
+bool Cursor::readAhead(int index, int column) const
+{
+    forgetAhead();
+    static const QString rowList = [] {
+        QStringList marks;
+        for (int i = 0; i < aheadRows; ++i)
+            marks << QStringLiteral("?");
+        return marks.join(QLatin1Char(','));
+    }();
+    const QString sql = QStringLiteral("select rowid, %1 from %2 where rowid in (%3)")
+                            .arg(quotedName(m_columns.at(column)), quotedName(m_table), rowList);
+    sqlite3_stmt *read = LinkDatabase::preparedRead(m_database, sql);
+    if (!read)
+        return false;
+    const int end = int(std::min<qsizetype>(m_rows.size(), qsizetype(index) + aheadRows));
+    for (int i = index; i < end; ++i)
+        sqlite3_bind_int64(read, i - index + 1, m_rows.at(i));
+    for (int i = end - index; i < aheadRows; ++i)
+        sqlite3_bind_null(read, i + 1);
+    QHash<qint64, QString> byRow;
+    while (sqlite3_step(read) == SQLITE_ROW)
+        byRow.insert(sqlite3_column_int64(read, 0), columnValue(read, 1).toString());
+    // A statement left open would hold its read of the file.
+    sqlite3_reset(read);
+    m_ahead.values.clear();
+    for (int i = index; i < end; ++i)
+        m_ahead.values.append(byRow.value(m_rows.at(i)));
+    m_ahead.column = column;
+    m_ahead.from = index;
+    m_ahead.read.start();
+    return true;
 }
 
 bool Cursor::isNull(const QString &name) const
@@ -388,6 +410,8 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (!validColumn(it.key()))
             return fail(QStringLiteral("Item not found in this collection: %1").arg(it.key()));
+        if (columnIndex(it.key()) == m_ahead.column)
+            forgetAhead();
     }
     // A run writes the same fields of one partner after another: their statement is
     // made once.
@@ -402,16 +426,18 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
                                       .arg(quotedName(m_table), sets.join(QLatin1Char(','))));
     }
     QString error;
-    QSqlQuery *q = statement(made.value(), &error);
-    if (!q)
+    sqlite3_stmt *write = LinkDatabase::preparedRead(m_database, made.value(), &error);
+    if (!write)
         return fail(error);
+    int index = 0;
     for (const QVariant &v : fields)
-        q->addBindValue(v);
-    q->addBindValue(rowId);
-    const bool stored = q->exec();
+        LinkDatabase::bindValue(write, ++index, v);
+    sqlite3_bind_int64(write, ++index, rowId);
+    const bool stored = sqlite3_step(write) == SQLITE_DONE;
     if (!stored)
-        error = q->lastError().text();
-    q->finish();
+        error = LinkDatabase::stepError(write);
+    sqlite3_reset(write);
+    sqlite3_clear_bindings(write);
     if (!stored)
         return fail(error);
     m_lastModified = rowId;
@@ -431,6 +457,7 @@ bool Cursor::remove()
         return fail(q.lastError().text());
     m_rows.removeAt(m_index);
     m_currentLoaded = -1;
+    forgetAhead();
     emit moved();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSqlQuery>
@@ -57,8 +58,14 @@ public:
     // A field of the current row; a missing value reads as empty text.
     QString field(const QString &name) const;
     bool isNull(const QString &name) const;
-    // A field of the row at index in the selection, read without moving there.
+    // A field of the row at index in the selection, read without moving there. A run's
+    // downloads ahead ask for one row after the other: the rows from index on are read
+    // together, and what was read is answered from memory for a while (aheadKeptMs),
+    // unless this cursor wrote the field or re-read its selection meanwhile. The current
+    // row's fields (field()) are always read anew.
     QString fieldAt(int index, const QString &name) const;
+    static constexpr int aheadRows = 64;
+    static constexpr int aheadKeptMs = 1000;
 
     // Changing rows: edit (or addNew), setField, update. update() writes one row.
     bool edit();
@@ -134,10 +141,18 @@ private:
     QStringList m_columns;
     mutable QHash<QString, QString> m_rowSql;        // by the columns read
     mutable QHash<QStringList, QString> m_updateSql; // by the fields written
-    QSqlQuery *statement(const QString &sql, QString *error) const;
-
-    mutable QHash<QString, QSqlQuery> m_statements;
-    mutable quint64 m_statementsGeneration = 0;
+    // A field of rows read ahead together by fieldAt(): the column, the index of the
+    // first row, the values in selection order, and when they were read.
+    struct AheadBlock
+    {
+        int column = -1;
+        int from = 0;
+        QStringList values;
+        QElapsedTimer read;
+    };
+    bool readAhead(int index, int column) const;
+    void forgetAhead() const { m_ahead.column = -1; }
+    mutable AheadBlock m_ahead;
     mutable QVariantList m_currentValues; // of the current row, in column order
     mutable qint64 m_currentLoaded = -1;
     QString m_error;

@@ -3,6 +3,7 @@
 #include "store/addedtables.h"
 #include "store/mailevents.h"
 #include "store/pattern.h"
+#include "store/walcheckpointer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <memory>
 #include <sqlite3.h>
 
 namespace LinkDatabase {
@@ -41,27 +43,37 @@ QHash<QString, QHash<QString, sqlite3_stmt *>> &preparedReads()
     return statements;
 }
 
-void finalizePreparedReads(const QString &name)
+// The log copiers of the writable connections, by connection name.
+QHash<QString, std::shared_ptr<WalCheckpointer>> &checkpointers()
+{
+    static QHash<QString, std::shared_ptr<WalCheckpointer>> copiers;
+    return copiers;
+}
+
+// What a connection holds beside Qt's handle, let go before the handle closes.
+void releaseConnection(const QString &name)
 {
     for (sqlite3_stmt *statement : preparedReads().take(name))
         sqlite3_finalize(statement);
+    checkpointers().remove(name);
 }
 
-void finalizeAllPreparedReads()
+void releaseAllConnections()
 {
     for (const QString &name : preparedReads().keys())
-        finalizePreparedReads(name);
+        releaseConnection(name);
+    checkpointers().clear();
 }
 
 // SQLite refuses to close a handle with statements still prepared on it, so they are
-// finalized before Qt closes the connections as the program ends. Qt's own clean-up
-// is set up as its first connection opens; routines set up later run earlier, so this
-// is set up once a connection is open.
-void finalizePreparedReadsAtExit()
+// finalized (and the log copiers stopped) before Qt closes the connections as the
+// program ends. Qt's own clean-up is set up as its first connection opens; routines set
+// up later run earlier, so this is set up once a connection is open.
+void releaseConnectionsAtExit()
 {
     static const bool registered = [] {
-        qAddPostRoutine(finalizeAllPreparedReads);
-        return std::atexit(finalizeAllPreparedReads) == 0;
+        qAddPostRoutine(releaseAllConnections);
+        return std::atexit(releaseAllConnections) == 0;
     }();
     Q_UNUSED(registered);
 }
@@ -72,12 +84,6 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-quint64 &generationCounter()
-{
-    static quint64 counter = 0;
-    return counter;
 }
 
 // Asked for by every read and write of a run: the name of the last full path is kept.
@@ -144,6 +150,11 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
         // never the file's consistency. Syncing every mark would cost a run more than
         // fetching the page.
         probe.exec(QStringLiteral("pragma synchronous=normal"));
+        if (sqlite3 *handle = sqliteHandle(db)) {
+            checkpointers().insert(db.connectionName(),
+                                   std::make_shared<WalCheckpointer>(handle, uri.toUtf8()));
+            releaseConnectionsAtExit();
+        }
         // Tables of later versions that a file made before them lacks; a file that
         // cannot take them (locked, say) works on without them.
         createAddedTables(db);
@@ -162,7 +173,7 @@ QSqlDatabase connection(const QString &path)
         if (db.isOpen())
             return db;
     }
-    finalizePreparedReads(name);
+    releaseConnection(name);
     QSqlDatabase db = QSqlDatabase::contains(name)
         ? QSqlDatabase::database(name, false)
         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -172,7 +183,6 @@ QSqlDatabase connection(const QString &path)
     }
     // The reason of the writable open is the one worth telling. A file that another
     // program holds is never read as unchanging.
-    ++generationCounter();
     QString why;
     for (Access access : {Access::ReadWrite, Access::ReadOnly, Access::Immutable}) {
         const OpenFailure failure = open(db, path, access);
@@ -232,7 +242,7 @@ void closeAll()
     for (const QString &name : QSqlDatabase::connectionNames()) {
         if (!name.startsWith(QLatin1String("links:")))
             continue;
-        finalizePreparedReads(name);
+        releaseConnection(name);
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
@@ -241,20 +251,22 @@ void closeAll()
     }
     errors().clear();
     told().clear();
-    ++generationCounter();
 }
 
 // A statement still kept belongs to an open connection: closing or reopening one
 // finalizes its statements first.
-sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
+sqlite3_stmt *preparedRead(const QString &path, const QString &sql, QString *error)
 {
     const QString name = connectionName(path);
     if (sqlite3_stmt *prepared = preparedReads().value(name).value(sql))
         return prepared;
     const QSqlDatabase db = connection(path);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        if (error)
+            *error = openError(path);
         return nullptr;
-    finalizePreparedReadsAtExit();
+    }
+    releaseConnectionsAtExit();
     sqlite3 *handle = sqliteHandle(db);
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -262,6 +274,9 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
         || sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
                               &statement, nullptr)
             != SQLITE_OK) {
+        if (error)
+            *error = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                            : QStringLiteral("The database is not open.");
         sqlite3_finalize(statement);
         return nullptr;
     }
@@ -269,9 +284,53 @@ sqlite3_stmt *preparedRead(const QString &path, const QString &sql)
     return statement;
 }
 
-quint64 generation()
+void bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
 {
-    return generationCounter();
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(statement, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const auto *text = static_cast<const QString *>(value.constData());
+        if (text->isNull())
+            sqlite3_bind_null(statement, index);
+        else
+            sqlite3_bind_text16(statement, index, text->utf16(), int(text->size() * 2), SQLITE_STATIC);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const auto *bytes = static_cast<const QByteArray *>(value.constData());
+        if (bytes->isNull())
+            sqlite3_bind_null(statement, index);
+        else
+            sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+        return;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        sqlite3_bind_int(statement, index, value.toInt());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(statement, index, value.toDouble());
+        return;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(statement, index, value.toLongLong());
+        return;
+    default: {
+        const QString text = value.toString();
+        sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QString stepError(sqlite3_stmt *statement)
+{
+    return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)))
+        + QStringLiteral(" Unable to fetch row");
 }
 
 namespace {

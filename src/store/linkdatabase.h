@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 struct sqlite3_stmt;
 
@@ -37,15 +38,20 @@ QString takeProblemToTell(const QString &path);
 void closeAll();
 
 // The sql prepared on SQLite's own handle of the connection for path, kept until the
-// connections close; null when it cannot be prepared. For the reads (and the history's
-// writes) a run makes for every partner, where Qt's driver costs several times SQLite's
-// own work. Bind, step and reset (sqlite3_reset) it after use, so that no read stays
-// open on the file.
-sqlite3_stmt *preparedRead(const QString &path, const QString &sql);
+// connections close; null when it cannot be prepared. For the reads and writes a run
+// makes for every partner, where Qt's driver costs several times SQLite's own work.
+// Bind, step and reset (sqlite3_reset) it after use, so that no read stays open on the
+// file.
+// error, when given, receives why it cannot be prepared.
+sqlite3_stmt *preparedRead(const QString &path, const QString &sql, QString *error = nullptr);
 
-// Changes whenever a connection is opened or all are closed: statements prepared on a
-// connection are kept only while it holds.
-quint64 generation();
+// Binds value to the parameter at index (from 1) as Qt's driver binds it: a null text
+// (or an invalid value) as NULL, text as text, numbers as numbers, bytes as a blob. The
+// value must outlive the statement's step.
+void bindValue(sqlite3_stmt *statement, int index, const QVariant &value);
+
+// Why the last step of statement failed, in the words Qt's driver uses.
+QString stepError(sqlite3_stmt *statement);
 
 // Writes made while it lives are committed together when it ends (a verdict's mark and
 // its history row). Without an open file it does nothing.

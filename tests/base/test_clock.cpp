@@ -29,6 +29,8 @@ private slots:
                                        << "23:59:59";
         QTest::newRow("midnight") << QDateTime(QDate(2001, 1, 1), QTime(0, 0)) << "01-01-2001"
                                   << "00:00:00";
+        QTest::newRow("year of three digits") << QDateTime(QDate(987, 6, 5), QTime(4, 3, 2)) << "06-05-0987"
+                                              << "04:03:02";
         QTest::newRow("none") << QDateTime() << ""
                               << "";
     }
@@ -39,6 +41,26 @@ private slots:
         QFETCH(QString, time);
         QCOMPARE(checkDateText(when), date);
         QCOMPARE(checkTimeText(when), time);
+    }
+
+    // The history's stamps: the offset of the zone at that date, hours and minutes.
+    void isoStamps_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("summer") << QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3))
+                                << "2024-03-07T09:05:03+13:45";
+        QTest::newRow("winter") << QDateTime(QDate(2024, 7, 1), QTime(23, 0, 59))
+                                << "2024-07-01T23:00:59+12:45";
+        QTest::newRow("UTC") << QDateTime(QDate(2024, 7, 1), QTime(1, 2, 3), Qt::UTC)
+                             << "2024-07-01T01:02:03+00:00";
+        QTest::newRow("none") << QDateTime() << "";
+    }
+    void isoStamps()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, stamp);
+        QCOMPARE(isoLocalText(when), stamp);
     }
 
     void readsTheLocalTime()

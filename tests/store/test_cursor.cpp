@@ -2,12 +2,14 @@
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
+#include "store/walcheckpointer.h"
 #include "appfixture.h"
 #include "quilloxtest.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 // The cursor over a real links.mdb: selection, moves, changes and failures.
 class TestCursor : public QuilloxTest
@@ -118,6 +120,35 @@ private slots:
         QVERIFY(!c.updateRow(c.currentRowId(), {{QStringLiteral("nosuchcolumn"), QStringLiteral("x")}}));
     }
 
+    // Rows ahead are read a block at a time: each index must still get its own row's
+    // value in a selection that is not in row order, past the first block, and after
+    // the cursor changed the field or removed a row before it.
+    void fieldAtReadsRowsAhead()
+    {
+        AppFixture app;
+        const int partners = Cursor::aheadRows + 6;
+        app.addPartners(partners);
+        Cursor c;
+        c.setDatabase(app.databasePath());
+        c.setQuery(QStringLiteral("Select * from [links] order by rowid desc"));
+        QVERIFY(c.reread());
+        auto expected = [partners](int index) {
+            return QStringLiteral("http://127.0.0.1/p%1.html").arg(partners - index);
+        };
+        for (int index : {0, 1, Cursor::aheadRows - 1, Cursor::aheadRows, partners - 1})
+            QCOMPARE(c.fieldAt(index, QStringLiteral("page")), expected(index));
+        QCOMPARE(c.fieldAt(partners, QStringLiteral("page")), QString());
+        QCOMPARE(c.fieldAt(1, QStringLiteral("email")), QStringLiteral("p%1@example.com").arg(partners - 1));
+
+        QCOMPARE(c.fieldAt(1, QStringLiteral("page")), expected(1));
+        QVERIFY(c.updateRow(c.rowIdAt(2), {{QStringLiteral("Page"), QStringLiteral("changed")}}));
+        QCOMPARE(c.fieldAt(2, QStringLiteral("page")), QStringLiteral("changed"));
+        QVERIFY(c.moveTo(1));
+        QVERIFY(c.remove());
+        QCOMPARE(c.fieldAt(1, QStringLiteral("page")), QStringLiteral("changed"));
+        QCOMPARE(c.fieldAt(3, QStringLiteral("page")), expected(4));
+    }
+
     void nullReadsAsEmpty()
     {
         AppFixture app;
@@ -211,6 +242,36 @@ private slots:
     }
 
     // The column list both the cursor and the editor's search field choice read.
+    // A run commits a mark after another for hours: the write-ahead log must be copied
+    // back into the file and start over (its header counts the starts), not grow with
+    // every partner, and no mark may be lost on the way.
+    void writeAheadLogStartsOver()
+    {
+        AppFixture app;
+        app.addPartners(1);
+        Cursor c;
+        QVERIFY(openAllLinks(c, app));
+        QFile log(app.databasePath() + QStringLiteral("-wal"));
+        auto startsOver = [&log] {
+            if (!log.open(QIODevice::ReadOnly))
+                return 0u;
+            const QByteArray header = log.read(16);
+            log.close();
+            return header.size() < 16 ? 0u : qFromBigEndian<quint32>(header.constData() + 12);
+        };
+        int commits = 0;
+        auto commit = [&] {
+            return c.updateRow(c.currentRowId(),
+                               {{QStringLiteral("datechecked"), QString::number(++commits)}});
+        };
+        while (commits < 2 * WalCheckpointer::checkpointPages)
+            QVERIFY(commit());
+        QTRY_VERIFY_WITH_TIMEOUT(commit() && startsOver() > 0, 30000);
+        LinkDatabase::closeAll();
+        QCOMPARE(app.rows("select datechecked from links").value(0).value("datechecked").toString(),
+                 QString::number(commits));
+    }
+
     void tableColumns()
     {
         AppFixture app;
