@@ -15,7 +15,9 @@ bash scripts/format.sh --check || format_status=1
 
 bash scripts/build.sh
 if [ "${QUILLOX_TEST_QUICK:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLOX_SANITIZE=ON >/dev/null
+  # The benchmarks are built and kept compiling by the plain build; timing them under
+  # the sanitizers would tell nothing.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLOX_SANITIZE=ON -DQUILLOX_BUILD_BENCH=OFF >/dev/null
   cmake --build build-asan
 fi
 
