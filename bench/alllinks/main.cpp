@@ -15,6 +15,7 @@
 #include "diagnostics/checkdiagnostics.h"
 #include "app/form2.h"
 #include "app/frmmain.h"
+#include "allinksrun.h"
 #include "appfixture.h"
 #include "loopbackpages.h"
 #include "scripteddialogs.h"
@@ -34,8 +35,6 @@
 #include <vector>
 
 namespace {
-
-const QString endMessage = QStringLiteral("You have reached the last entry in the database.");
 
 // Processor time of the calling thread, user and system.
 double threadProcessorMicroseconds()
@@ -85,24 +84,12 @@ RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows
     window.findChild<CheckDiagnostics *>()->setEnabled(diagnostics);
     window.startup();
     window.show();
-    window.Option2->setChecked(true);
-    window.Check1->setChecked(true);
-    window.Option6->setChecked(true);
-    window.Check3->setChecked(true);
+    tickUnattendedRun(window);
 
-    QEventLoop loop;
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (dialogs.messages().contains(endMessage))
-            loop.quit();
-    });
     QElapsedTimer clock;
     clock.start();
-    watch.start();
-    QTimer::singleShot(0, &window, [&window] { window.Command6[2]->click(); });
     const double busyBefore = threadProcessorMicroseconds();
-    loop.exec();
+    runAllLinksToTheEnd(window, dialogs);
     window.findChild<CheckDiagnostics *>()->analyzer().waitForAll();
     std::printf("  window thread busy %.0f us per page of %.0f us\n",
                 (threadProcessorMicroseconds() - busyBefore) / urls.size(),

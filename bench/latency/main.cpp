@@ -18,6 +18,7 @@
 #include "diagnostics/checkdiagnostics.h"
 #include "app/form2.h"
 #include "app/frmmain.h"
+#include "allinksrun.h"
 #include "appfixture.h"
 #include "localhttpserver.h"
 #include "scripteddialogs.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-const QString endMessage = QStringLiteral("You have reached the last entry in the database.");
 const QString partnerCode = QStringLiteral("<a href=\"http://127.0.0.1/\">Quillox Partner</a>");
 
 struct Round
@@ -81,24 +81,12 @@ Round allLinksRun(LocalHttpServer &server, const QStringList &pages)
         frmMain window;
         window.startup();
         window.show();
-        window.Option2->setChecked(true);
-        window.Check1->setChecked(true);
-        window.Option6->setChecked(true);
-        window.Check3->setChecked(true);
+        tickUnattendedRun(window);
 
-        QEventLoop loop;
-        QTimer watch;
-        watch.setInterval(1);
-        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-            if (dialogs.messages().contains(endMessage))
-                loop.quit();
-        });
         server.connections(true);
         QElapsedTimer clock;
         clock.start();
-        watch.start();
-        QTimer::singleShot(0, &window, [&window] { window.Command6[2]->click(); });
-        loop.exec();
+        runAllLinksToTheEnd(window, dialogs);
         round.pagesPerSecond = pages.size() / (clock.nsecsElapsed() / 1e9);
         round.mostPerHost = server.mostConnectionsToOneHost();
         window.findChild<CheckDiagnostics *>()->analyzer().waitForAll();
