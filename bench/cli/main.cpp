@@ -7,6 +7,7 @@
 //   that the link analysis asks for too; with "pages" only the pages do.
 #include "settings/appsettings.h"
 #include "appfixture.h"
+#include "loopbackpages.h"
 #include "partnerhosts.h"
 #include "windowlesscheck.h"
 
@@ -55,17 +56,13 @@ double checkRun(const QStringList &pages, int jobs, int perHost, int *found)
 // Seconds of one curl process fetching every address, at most jobs at once.
 double curlRun(const QStringList &pages, const QString &folder, int jobs)
 {
-    QFile config(folder + QStringLiteral("/curl.cfg"));
-    config.open(QIODevice::WriteOnly);
-    for (const QString &page : pages)
-        config.write("url = \"" + page.toUtf8() + "\"\noutput = /dev/null\n");
-    config.close();
+    const QString config = writeCurlConfig(pages, folder, true);
     QProcess curl;
     QElapsedTimer clock;
     clock.start();
     curl.start(QStringLiteral("curl"),
                {QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
-                QString::number(jobs), QStringLiteral("-K"), config.fileName()});
+                QString::number(jobs), QStringLiteral("-K"), config});
     curl.waitForFinished(-1);
     return clock.nsecsElapsed() / 1e9;
 }

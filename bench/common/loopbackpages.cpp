@@ -110,20 +110,28 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-double oneCurlProcess(const QStringList &urls, const QString &dir)
+QString writeCurlConfig(const QStringList &urls, const QString &dir, bool discardBodies)
 {
     QFile config(dir + QStringLiteral("/curl.cfg"));
     config.open(QIODevice::WriteOnly);
-    for (const QString &url : urls)
+    for (const QString &url : urls) {
         config.write("url = \"" + url.toUtf8() + "\"\n");
-    config.close();
+        if (discardBodies)
+            config.write("output = /dev/null\n");
+    }
+    return config.fileName();
+}
+
+double oneCurlProcess(const QStringList &urls, const QString &dir)
+{
+    const QString config = writeCurlConfig(urls, dir);
     QElapsedTimer clock;
     clock.start();
     QProcess shell;
-    shell.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("curl -s -K '%1' | grep -ciF '%2'")
-                     .arg(config.fileName(), QString::fromUtf8(benchCode))});
+    shell.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("curl -s -K '%1' | grep -ciF '%2'").arg(config, QString::fromUtf8(benchCode))});
     shell.waitForFinished(-1);
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (shell.readAllStandardOutput().trimmed().toInt() != urls.size())

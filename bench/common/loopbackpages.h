@@ -40,6 +40,9 @@ private:
 // The most memory this process has held so far, in kilobytes.
 long peakKilobytes();
 
+// Writes a curl config file into dir asking for every address (each body thrown away
+// with discardBodies, else to standard output); its path.
+QString writeCurlConfig(const QStringList &urls, const QString &dir, bool discardBodies = false);
 // Pages per second: one curl process for every address piped into one grep.
 double oneCurlProcess(const QStringList &urls, const QString &dir);
 // Pages per second: one libcurl handle fetching page after page, reusing its connection.

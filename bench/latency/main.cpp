@@ -21,6 +21,7 @@
 #include "allinksrun.h"
 #include "appfixture.h"
 #include "localhttpserver.h"
+#include "loopbackpages.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>
@@ -103,11 +104,7 @@ Round allLinksRun(LocalHttpServer &server, const QStringList &pages)
 
 Round parallelCurl(LocalHttpServer &server, const QStringList &pages, const QString &dir)
 {
-    QFile config(dir + QStringLiteral("/curl.cfg"));
-    config.open(QIODevice::WriteOnly);
-    for (const QString &page : pages)
-        config.write("url = \"" + page.toUtf8() + "\"\n");
-    config.close();
+    const QString config = writeCurlConfig(pages, dir);
     server.connections(true);
     QElapsedTimer clock;
     clock.start();
@@ -115,7 +112,7 @@ Round parallelCurl(LocalHttpServer &server, const QStringList &pages, const QStr
     shell.start(QStringLiteral("sh"),
                 {QStringLiteral("-c"),
                  QStringLiteral("curl -s --parallel --parallel-max 16 -K '%1' | grep -ciF '%2'")
-                     .arg(config.fileName(), partnerCode)});
+                     .arg(config, partnerCode)});
     shell.waitForFinished(-1);
     Round round;
     round.pagesPerSecond = pages.size() / (clock.nsecsElapsed() / 1e9);
