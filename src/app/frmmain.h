@@ -274,6 +274,7 @@ private:
     // Runs over several partners.
     void applyRunSelection();
     void fetchNextPagesAhead();
+    void continueRun(CheckStep &step);
     void scheduleAdvance(FetchOutcome outcome);
     void advanceRun(FetchOutcome outcome);
     void endRun(FetchOutcome outcome);

@@ -51,6 +51,7 @@ void frmMain::codeCheck()
                     partners->currentRowId(), Inet1->lastDetails()},
                    runState(), appSettings(), cursorMarker(*partners));
     keepHistory(step);
+    continueRun(step);
     if (step.found())
         codeFound(step);
     else

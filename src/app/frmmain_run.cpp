@@ -9,6 +9,7 @@
 #include "store/openlinkdatabase.h"
 #include "ui/dialogseam.h"
 #include "diagnostics/checkdiagnostics.h"
+#include "check/checkstep.h"
 #include "app/frmstop.h"
 
 #include <QAction>
@@ -136,6 +137,14 @@ void frmMain::fetchNextPagesAhead()
     }
     while (m_rowsAhead.size() > limit)
         m_rowsAhead.removeFirst();
+}
+
+// A check within a run reads the next partner in its mark's transaction and leaves the
+// commit to the store's thread: the window moves on meanwhile.
+void frmMain::continueRun(CheckStep &step)
+{
+    if (!isSingleFetch())
+        step.continueRun(partners->database(), [this] { partners->readNextAhead(); });
 }
 
 // The next fetch starts once the handler of this outcome has returned, so a run over

@@ -86,12 +86,20 @@ void CheckStep::recordHistory(const char *outcome, const QDateTime &when)
                                      outcome, m_result.input.fetch, when, m_result.words()});
 }
 
+void CheckStep::continueRun(const QString &databasePath, std::function<void()> readNext)
+{
+    m_databasePath = databasePath;
+    m_readNext = std::move(readNext);
+    m_inRun = true;
+}
+
 bool CheckStep::recordFound()
 {
     // The mark and its history row are committed together.
     std::optional<LinkDatabase::Transaction> transaction;
-    if (m_diagnostics)
-        transaction.emplace(m_databasePath);
+    if (m_diagnostics || m_inRun)
+        transaction.emplace(m_databasePath, m_inRun ? LinkDatabase::Transaction::Commit::Behind
+                                                    : LinkDatabase::Transaction::Commit::Now);
     // The mark's time is the history's too.
     const QDateTime when = now();
     QString error;
@@ -99,6 +107,8 @@ bool CheckStep::recordFound()
         = m_marker && m_marker(m_result.input.partnerRow, QStringLiteral("CC"), checkedStamp(when), &error);
     m_result.markError = m_result.marked ? QString() : error;
     recordHistory(CheckHistory::found, when);
+    if (m_readNext)
+        m_readNext();
     return m_result.marked;
 }
 

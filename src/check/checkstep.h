@@ -103,6 +103,10 @@ public:
     // showWords().
     void keepHistory(CheckDiagnostics *diagnostics, const QString &databasePath);
     void showWords(std::function<void(const QStringList &words)> wordsShown);
+    // A check of a run: the mark's transaction also holds readNext (the next partner's
+    // row, read for the move to it), and its commit is left to the store's commit
+    // thread, which the next use of the file waits for.
+    void continueRun(const QString &databasePath, std::function<void()> readNext);
 
     bool found() const { return m_result.found; }
     const CheckResult &result() const { return m_result; }
@@ -137,4 +141,6 @@ private:
     CheckDiagnostics *m_diagnostics = nullptr;
     QString m_databasePath;
     std::function<void(const QStringList &)> m_wordsShown;
+    std::function<void()> m_readNext;
+    bool m_inRun = false;
 };

@@ -55,7 +55,7 @@ Cursor::Cursor(QObject *parent)
 void Cursor::setDatabase(const QString &path)
 {
     m_database = path;
-    m_currentLoaded = -1;
+    forgetLoadedRows();
     forgetAhead();
 }
 
@@ -102,7 +102,7 @@ bool Cursor::reread()
     cancelUpdate();
     m_rows.clear();
     m_index = -1;
-    m_currentLoaded = -1;
+    forgetLoadedRows();
     m_columns.clear();
     forgetAhead();
     bool ok = true;
@@ -202,10 +202,24 @@ void Cursor::loadCurrent() const
     const qint64 id = currentRowId();
     if (id == m_currentLoaded)
         return;
+    if (id >= 0 && id == m_nextLoaded && !m_nextRead.hasExpired(nextKeptMs)) {
+        m_currentValues = std::exchange(m_nextValues, {});
+        m_currentLoaded = id;
+        m_nextLoaded = -1;
+        return;
+    }
     m_currentValues.clear();
     m_currentLoaded = id;
     if (id >= 0)
         readRow(rowSql(QStringLiteral("*")), id, &m_currentValues);
+}
+
+void Cursor::readNextAhead() const
+{
+    const qint64 id = rowIdAt(m_index + 1);
+    m_nextValues.clear();
+    m_nextLoaded = id >= 0 && readRow(rowSql(QStringLiteral("*")), id, &m_nextValues) ? id : -1;
+    m_nextRead.start();
 }
 
 // The statement that reads columns of one row of the table, made once: a run reads a
@@ -391,7 +405,7 @@ bool Cursor::update()
     m_lastModified = q.lastInsertId().toLongLong();
     // A cursor that stood past the end (an empty selection) now stands on the new row.
     m_rows.append(m_lastModified);
-    m_currentLoaded = -1;
+    forgetLoadedRows();
     return true;
 }
 
@@ -441,7 +455,7 @@ bool Cursor::updateRow(qint64 rowId, const QVariantMap &fields)
     if (!stored)
         return fail(error);
     m_lastModified = rowId;
-    m_currentLoaded = -1;
+    forgetLoadedRows();
     return true;
 }
 
@@ -456,7 +470,7 @@ bool Cursor::remove()
     if (!q.exec())
         return fail(q.lastError().text());
     m_rows.removeAt(m_index);
-    m_currentLoaded = -1;
+    forgetLoadedRows();
     forgetAhead();
     emit moved();
     return true;
@@ -507,7 +521,7 @@ bool Cursor::Appender::append(const QStringList &values)
     if (stored) {
         m_cursor.m_lastModified = sqlite3_last_insert_rowid(sqlite3_db_handle(insert));
         m_cursor.m_rows.append(m_cursor.m_lastModified);
-        m_cursor.m_currentLoaded = -1;
+        m_cursor.forgetLoadedRows();
     } else {
         m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(insert)));
     }

@@ -57,15 +57,21 @@ public:
 
     // A field of the current row; a missing value reads as empty text.
     QString field(const QString &name) const;
+    // Reads the row after the current one now for the move to it that follows within
+    // a few milliseconds: a run reads its next partner inside the transaction of this
+    // partner's mark, where the read needs no transaction of its own.
+    void readNextAhead() const;
     bool isNull(const QString &name) const;
     // A field of the row at index in the selection, read without moving there. A run's
     // downloads ahead ask for one row after the other: the rows from index on are read
     // together, and what was read is answered from memory for a while (aheadKeptMs),
     // unless this cursor wrote the field or re-read its selection meanwhile. The current
-    // row's fields (field()) are always read anew.
+    // row's fields (field()) are read anew on every move (or by readNextAhead() just
+    // before it).
     QString fieldAt(int index, const QString &name) const;
     static constexpr int aheadRows = 64;
     static constexpr int aheadKeptMs = 1000;
+    static constexpr int nextKeptMs = 50; // for readNextAhead()
 
     // Changing rows: edit (or addNew), setField, update. update() writes one row.
     bool edit();
@@ -155,5 +161,14 @@ private:
     mutable AheadBlock m_ahead;
     mutable QVariantList m_currentValues; // of the current row, in column order
     mutable qint64 m_currentLoaded = -1;
+    mutable QVariantList m_nextValues; // of the row after it, read by readNextAhead()
+    mutable qint64 m_nextLoaded = -1;
+    mutable QElapsedTimer m_nextRead;
+    // Rows read are read again when next needed: after a write, a re-read, a new file.
+    void forgetLoadedRows() const
+    {
+        m_currentLoaded = -1;
+        m_nextLoaded = -1;
+    }
     QString m_error;
 };

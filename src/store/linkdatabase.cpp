@@ -1,6 +1,7 @@
 #include "store/linkdatabase.h"
 
 #include "store/addedtables.h"
+#include "store/committhread.h"
 #include "store/mailevents.h"
 #include "store/pattern.h"
 #include "store/walcheckpointer.h"
@@ -58,8 +59,16 @@ void releaseConnection(const QString &name)
     checkpointers().remove(name);
 }
 
+// Every use of a connection starts here: a commit left to the commit thread ends
+// before anything else touches the file through the connection.
+void waitForCommitsBehind()
+{
+    CommitThread::shared().wait();
+}
+
 void releaseAllConnections()
 {
+    waitForCommitsBehind();
     for (const QString &name : preparedReads().keys())
         releaseConnection(name);
     checkpointers().clear();
@@ -167,6 +176,7 @@ OpenFailure open(QSqlDatabase &db, const QString &path, Access access)
 
 QSqlDatabase connection(const QString &path)
 {
+    waitForCommitsBehind();
     const QString name = connectionName(path);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -239,6 +249,7 @@ QString takeProblemToTell(const QString &path)
 
 void closeAll()
 {
+    waitForCommitsBehind();
     for (const QString &name : QSqlDatabase::connectionNames()) {
         if (!name.startsWith(QLatin1String("links:")))
             continue;
@@ -257,6 +268,7 @@ void closeAll()
 // finalizes its statements first.
 sqlite3_stmt *preparedRead(const QString &path, const QString &sql, QString *error)
 {
+    waitForCommitsBehind();
     const QString name = connectionName(path);
     if (sqlite3_stmt *prepared = preparedReads().value(name).value(sql))
         return prepared;
@@ -346,11 +358,32 @@ bool runKept(const QString &path, const QString &sql)
     return done;
 }
 
+void commitBehind(const QString &path)
+{
+    sqlite3_stmt *commit = preparedRead(path, QStringLiteral("commit"));
+    sqlite3_stmt *rollback = preparedRead(path, QStringLiteral("rollback"));
+    if (!commit || !rollback) {
+        // Without its kept statements, a commit made now is still a commit.
+        if (!runKept(path, QStringLiteral("commit")))
+            runKept(path, QStringLiteral("rollback"));
+        return;
+    }
+    CommitThread::shared().post([commit, rollback] {
+        const bool done = sqlite3_step(commit) == SQLITE_DONE;
+        sqlite3_reset(commit);
+        if (!done) {
+            sqlite3_step(rollback);
+            sqlite3_reset(rollback);
+        }
+    });
+}
+
 }
 
 // Kept statements: a run begins and commits one transaction per partner.
-Transaction::Transaction(const QString &path)
+Transaction::Transaction(const QString &path, Commit commit)
     : m_path(path)
+    , m_commit(commit)
 {
     // Inside a transaction already (the mark's), the writes join it.
     const QSqlDatabase db = connection(path);
@@ -360,7 +393,11 @@ Transaction::Transaction(const QString &path)
 
 Transaction::~Transaction()
 {
-    if (m_open && !runKept(m_path, QStringLiteral("commit")))
+    if (!m_open)
+        return;
+    if (m_commit == Commit::Behind)
+        commitBehind(m_path);
+    else if (!runKept(m_path, QStringLiteral("commit")))
         runKept(m_path, QStringLiteral("rollback"));
 }
 

@@ -58,7 +58,12 @@ QString stepError(sqlite3_stmt *statement);
 class Transaction
 {
 public:
-    explicit Transaction(const QString &path);
+    enum class Commit {
+        Now,    // before the destructor returns
+        Behind, // on the store's commit thread: the next use of the file waits for it
+    };
+
+    explicit Transaction(const QString &path, Commit commit = Commit::Now);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -66,6 +71,7 @@ public:
 private:
     QString m_path;
     bool m_open = false;
+    Commit m_commit = Commit::Now;
 };
 
 }

@@ -245,8 +245,18 @@ private slots:
     // A run commits a mark after another for hours: the write-ahead log must be copied
     // back into the file and start over (its header counts the starts), not grow with
     // every partner, and no mark may be lost on the way.
+    // The log starts over whether the commits are made where the writes are or left to
+    // the commit thread (whose commits end up in the checkpointer's hook there).
+    void writeAheadLogStartsOver_data()
+    {
+        QTest::addColumn<LinkDatabase::Transaction::Commit>("when");
+        QTest::newRow("commits made at once") << LinkDatabase::Transaction::Commit::Now;
+        QTest::newRow("commits left behind") << LinkDatabase::Transaction::Commit::Behind;
+    }
+
     void writeAheadLogStartsOver()
     {
+        QFETCH(LinkDatabase::Transaction::Commit, when);
         AppFixture app;
         app.addPartners(1);
         Cursor c;
@@ -261,6 +271,7 @@ private slots:
         };
         int commits = 0;
         auto commit = [&] {
+            const LinkDatabase::Transaction transaction(app.databasePath(), when);
             return c.updateRow(c.currentRowId(),
                                {{QStringLiteral("datechecked"), QString::number(++commits)}});
         };
@@ -270,6 +281,57 @@ private slots:
         LinkDatabase::closeAll();
         QCOMPARE(app.rows("select datechecked from links").value(0).value("datechecked").toString(),
                  QString::number(commits));
+    }
+
+    // A commit left to the commit thread is done before the connection is used again,
+    // and, for other connections, once the event loop has run.
+    void commitBehindComesBeforeTheNextUse()
+    {
+        AppFixture app;
+        app.addPartners(2);
+        Cursor c;
+        QVERIFY(openAllLinks(c, app));
+        const QString path = app.databasePath();
+        for (int i = 1; i <= 300; ++i) {
+            {
+                const LinkDatabase::Transaction transaction(path, LinkDatabase::Transaction::Commit::Behind);
+                QVERIFY(c.updateRow(c.rowIdAt(0), {{QStringLiteral("done"), QString::number(i)}}));
+            }
+            QCOMPARE(c.field(QStringLiteral("done")), QString::number(i));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(app.rows("select done from links where rowid = 1").value(0).value("done").toString(),
+                 QStringLiteral("300"));
+    }
+
+    // The next row read ahead is the one the move shows, unless the cursor wrote it since
+    // or its time ran out.
+    void nextRowReadAhead()
+    {
+        AppFixture app;
+        app.addPartners(3);
+        Cursor c;
+        QVERIFY(openAllLinks(c, app));
+        c.readNextAhead();
+        QVERIFY(c.moveNext());
+        QCOMPARE(page(c), QStringLiteral("http://127.0.0.1/p2.html"));
+
+        c.readNextAhead();
+        QVERIFY(c.updateRow(c.rowIdAt(2), {{QStringLiteral("page"), QStringLiteral("written since")}}));
+        QVERIFY(c.moveNext());
+        QCOMPARE(page(c), QStringLiteral("written since"));
+
+        QVERIFY(c.moveFirst());
+        c.readNextAhead();
+        app.exec("update links set page = 'changed elsewhere' where rowid = 2");
+        QTest::qWait(Cursor::nextKeptMs + 20);
+        QVERIFY(c.moveNext());
+        QCOMPARE(page(c), QStringLiteral("changed elsewhere"));
+
+        QVERIFY(c.moveLast());
+        c.readNextAhead(); // there is none
+        QVERIFY(c.moveNext());
+        QCOMPARE(page(c), QString());
     }
 
     void tableColumns()

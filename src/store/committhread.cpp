@@ -1,0 +1,75 @@
+#include "store/committhread.h"
+
+#include <chrono>
+#include <pthread.h>
+
+namespace {
+
+constexpr std::chrono::microseconds spinBeforeSleeping{500};
+
+}
+
+CommitThread &CommitThread::shared()
+{
+    static CommitThread thread;
+    return thread;
+}
+
+CommitThread::~CommitThread()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CommitThread::post(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        m_unfinished.fetch_add(1, std::memory_order_relaxed);
+        if (!m_thread.joinable()) {
+            m_thread = std::thread([this] { work(); });
+            pthread_setname_np(m_thread.native_handle(), "quillox-commit");
+        }
+    }
+    m_wake.notify_one();
+}
+
+void CommitThread::wait()
+{
+    // The common case, asked before every use of the connection: nothing is queued.
+    // A commit under way ends within a fraction of a millisecond: it is waited for
+    // awake first, as being woken again would take the window longer than the commit.
+    const auto until = std::chrono::steady_clock::now() + spinBeforeSleeping;
+    while (m_unfinished.load(std::memory_order_acquire) != 0) {
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::yield();
+    }
+    if (m_unfinished.load(std::memory_order_acquire) == 0)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return m_unfinished.load(std::memory_order_relaxed) == 0; });
+}
+
+void CommitThread::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        if (m_unfinished.fetch_sub(1, std::memory_order_release) == 1)
+            m_done.notify_all();
+    }
+}
