@@ -84,13 +84,13 @@ int main(int argc, char *argv[])
     const double markAndRow = microsecondsEach(checks, [&](int i) {
         const LinkDatabase::Transaction transaction(db);
         mark(i);
-        const qint64 id = diagnostics.record({db,
+        const CheckHistory::RowTicket row = diagnostics.record({db,
                                               partners.rowIdAt(i % 1000),
                                               QStringLiteral("http://127.0.0.1/p.html"),
                                               CheckHistory::found,
                                               {},
                                               when});
-        CheckHistory::setFlags(db, id, QString());
+        CheckHistory::setFlagsInTransaction(db, row, QString());
     });
     CheckRecord plain;
     plain.partner = 1;

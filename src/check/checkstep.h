@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fetch/fetchdetails.h"
+#include "store/checkhistory.h"
 #include "store/partnermark.h"
 
 #include <QDateTime>
@@ -61,7 +62,7 @@ struct CheckResult
     MailPath mailPath = MailPath::None;
     bool mailDelivered = false; // a notification for this check was accepted by the server
     bool logWritten = false;    // the whole log entry is in the file
-    qint64 historyRow = -1;     // the check's row in the check history, -1 without one
+    CheckHistory::RowTicket historyRow; // the check's row in the check history
 
     // What the verdict itself warns of, as words the check history keeps ahead of any
     // other: noCodeWord when the code is empty, as every page passes then.
@@ -77,7 +78,7 @@ struct UnreachableResult
     bool logWritten = false; // the whole time-out entry is in the file
     bool marked = false;     // "P" stored
     QString markError;       // the store's reason when it refused the mark
-    qint64 historyRow = -1;
+    CheckHistory::RowTicket historyRow;
 };
 
 // A page that could not be fetched (the request failed, or the host did not answer

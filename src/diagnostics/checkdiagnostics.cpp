@@ -42,14 +42,14 @@ void CheckDiagnostics::storeWaitingFlags()
             transaction.emplace(w.databasePath);
             openPath = w.databasePath;
         }
-        CheckHistory::setFlags(w.databasePath, w.id, w.flags);
+        CheckHistory::setFlagsInTransaction(w.databasePath, w.row, w.flags);
     }
 }
 
-qint64 CheckDiagnostics::record(const Check &check)
+CheckHistory::RowTicket CheckDiagnostics::record(const Check &check)
 {
     if (!m_enabled)
-        return -1;
+        return std::make_shared<qint64>(-1);
     // Inside the mark's transaction when there is one, else in one of its own.
     const LinkDatabase::Transaction transaction(check.databasePath);
     storeWaitingFlags();
@@ -66,10 +66,10 @@ qint64 CheckDiagnostics::record(const Check &check)
     // A found code's row waits for its analysis; the others have their words now.
     if (row.outcome != QLatin1String(CheckHistory::found))
         row.flags = LinkWords::joined(check.words);
-    return CheckHistory::add(check.databasePath, row);
+    return CheckHistory::addInTransaction(check.databasePath, row);
 }
 
-void CheckDiagnostics::analyse(const QString &databasePath, qint64 id, LinkFacts facts,
+void CheckDiagnostics::analyse(const QString &databasePath, CheckHistory::RowTicket row, LinkFacts facts,
                                const QStringList &verdictWords,
                                std::function<void(const QStringList &words)> shown)
 {
@@ -77,9 +77,9 @@ void CheckDiagnostics::analyse(const QString &databasePath, qint64 id, LinkFacts
         return;
     m_analyzer.analyse(
         std::move(facts),
-        [this, databasePath, id, verdictWords, shown = std::move(shown)](const QStringList &words) {
-            if (id >= 0) {
-                m_waitingFlags.append({databasePath, id, LinkWords::joined(verdictWords + words)});
+        [this, databasePath, row, verdictWords, shown = std::move(shown)](const QStringList &words) {
+            if (row) {
+                m_waitingFlags.append({databasePath, row, LinkWords::joined(verdictWords + words)});
                 if (!m_flagsTimer.isActive())
                     m_flagsTimer.start();
             }

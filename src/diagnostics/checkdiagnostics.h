@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fetch/fetchdetails.h"
+#include "store/checkhistory.h"
 #include "diagnostics/linkanalyzer.h"
 
 #include <QDateTime>
@@ -35,14 +36,16 @@ public:
         QStringList words;
     };
 
-    // Adds the history row of a check; -1 when the file keeps no history. A found
-    // code's row has no flags until its analysis is done; the others have none to get.
-    qint64 record(const Check &check);
+    // Adds the history row of a check (in the transaction open on the file, which may
+    // leave it to the commit thread); its number is -1 when the file keeps no history.
+    // A found code's row has no flags until its analysis is done; the others have none
+    // to get.
+    CheckHistory::RowTicket record(const Check &check);
 
     // Analyses the page of a found code; the words go to shown on this thread, and into
     // row id after the verdict's own words with one update, made with the next check's
     // row or a moment later, so that a run commits once per partner.
-    void analyse(const QString &databasePath, qint64 id, LinkFacts facts, const QStringList &verdictWords,
+    void analyse(const QString &databasePath, CheckHistory::RowTicket row, LinkFacts facts, const QStringList &verdictWords,
                  std::function<void(const QStringList &words)> shown);
 
     // A run calls this before its next partner: it waits while many pages wait.
@@ -61,7 +64,7 @@ private:
     struct WaitingFlags
     {
         QString databasePath;
-        qint64 id;
+        CheckHistory::RowTicket row;
         QString flags;
     };
 

@@ -60,20 +60,16 @@ QList<CheckRecord> select(const QString &databasePath, const QString &sql, const
     return records;
 }
 
-}
-
-namespace CheckHistory {
-
 // A run writes a row and its flags for every partner: the statements are kept prepared
 // on SQLite's own handle, where Qt's driver would cost more than the write.
-qint64 add(const QString &databasePath, const CheckRecord &record)
+sqlite3_stmt *boundInsert(const QString &databasePath, const CheckRecord &record)
 {
     sqlite3_stmt *insert = LinkDatabase::preparedRead(
         databasePath,
         QStringLiteral("insert into checks (partner, page, checked_at, outcome, http_status, "
                        "final_url, redirects, bytes, ms, flags) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     if (!insert)
-        return -1;
+        return nullptr;
     sqlite3_bind_int64(insert, 1, record.partner);
     bindText(insert, 2, record.page);
     bindText(insert, 3, record.checkedAt);
@@ -87,11 +83,49 @@ qint64 add(const QString &databasePath, const CheckRecord &record)
         bindText(insert, 10, nonNull(*record.flags));
     else
         sqlite3_bind_null(insert, 10);
+    return insert;
+}
+
+bool stepFlags(sqlite3_stmt *update, qint64 id, const QString &flags)
+{
+    bindText(update, 1, nonNull(flags));
+    sqlite3_bind_int64(update, 2, id);
+    const bool stored = sqlite3_step(update) == SQLITE_DONE;
+    sqlite3_reset(update);
+    sqlite3_clear_bindings(update);
+    return stored;
+}
+
+qint64 stepInsert(sqlite3_stmt *insert)
+{
     const bool stored = sqlite3_step(insert) == SQLITE_DONE;
     const qint64 id = stored ? sqlite3_last_insert_rowid(sqlite3_db_handle(insert)) : -1;
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
     return id;
+}
+
+}
+
+namespace CheckHistory {
+
+qint64 add(const QString &databasePath, const CheckRecord &record)
+{
+    sqlite3_stmt *insert = boundInsert(databasePath, record);
+    return insert ? stepInsert(insert) : -1;
+}
+
+RowTicket addInTransaction(const QString &databasePath, const CheckRecord &record)
+{
+    auto ticket = std::make_shared<qint64>(-1);
+    sqlite3_stmt *insert = boundInsert(databasePath, record);
+    if (!insert)
+        return ticket;
+    // Bound now, stepped on the commit thread: nothing uses the statement in between,
+    // as every use of the file waits for that thread first.
+    if (!LinkDatabase::Transaction::leaveBehind(databasePath, [insert, ticket] { *ticket = stepInsert(insert); }))
+        *ticket = stepInsert(insert);
+    return ticket;
 }
 
 bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
@@ -100,14 +134,22 @@ bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
         return false;
     sqlite3_stmt *update = LinkDatabase::preparedRead(
         databasePath, QStringLiteral("update checks set flags = ? where rowid = ?"));
-    if (!update)
-        return false;
-    bindText(update, 1, nonNull(flags));
-    sqlite3_bind_int64(update, 2, id);
-    const bool stored = sqlite3_step(update) == SQLITE_DONE;
-    sqlite3_reset(update);
-    sqlite3_clear_bindings(update);
-    return stored;
+    return update && stepFlags(update, id, flags);
+}
+
+void setFlagsInTransaction(const QString &databasePath, const RowTicket &row, const QString &flags)
+{
+    sqlite3_stmt *update = LinkDatabase::preparedRead(
+        databasePath, QStringLiteral("update checks set flags = ? where rowid = ?"));
+    if (!update || !row)
+        return;
+    // The row's number is known once its insert has run, which comes first either way.
+    auto step = [update, row, flags] {
+        if (*row >= 0)
+            stepFlags(update, *row, flags);
+    };
+    if (!LinkDatabase::Transaction::leaveBehind(databasePath, step))
+        step();
 }
 
 QList<CheckRecord> forPartner(const QString &databasePath, qint64 partner, int limit)

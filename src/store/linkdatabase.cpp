@@ -358,17 +358,28 @@ bool runKept(const QString &path, const QString &sql)
     return done;
 }
 
-void commitBehind(const QString &path)
+// The one transaction open on its connection that leaves its commit behind.
+Transaction *&openBehind()
+{
+    static Transaction *open = nullptr;
+    return open;
+}
+
+void commitBehind(const QString &path, std::vector<std::function<void()>> steps)
 {
     sqlite3_stmt *commit = preparedRead(path, QStringLiteral("commit"));
     sqlite3_stmt *rollback = preparedRead(path, QStringLiteral("rollback"));
     if (!commit || !rollback) {
         // Without its kept statements, a commit made now is still a commit.
+        for (const auto &step : steps)
+            step();
         if (!runKept(path, QStringLiteral("commit")))
             runKept(path, QStringLiteral("rollback"));
         return;
     }
-    CommitThread::shared().post([commit, rollback] {
+    CommitThread::shared().post([commit, rollback, steps = std::move(steps)] {
+        for (const auto &step : steps)
+            step();
         const bool done = sqlite3_step(commit) == SQLITE_DONE;
         sqlite3_reset(commit);
         if (!done) {
@@ -389,16 +400,29 @@ Transaction::Transaction(const QString &path, Commit commit)
     const QSqlDatabase db = connection(path);
     sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
     m_open = handle && sqlite3_get_autocommit(handle) && runKept(path, QStringLiteral("begin"));
+    if (m_open && m_commit == Commit::Behind)
+        openBehind() = this;
 }
 
 Transaction::~Transaction()
 {
     if (!m_open)
         return;
-    if (m_commit == Commit::Behind)
-        commitBehind(m_path);
-    else if (!runKept(m_path, QStringLiteral("commit")))
+    if (m_commit == Commit::Behind) {
+        openBehind() = nullptr;
+        commitBehind(m_path, std::move(m_stepsBehind));
+    } else if (!runKept(m_path, QStringLiteral("commit"))) {
         runKept(m_path, QStringLiteral("rollback"));
+    }
+}
+
+bool Transaction::leaveBehind(const QString &path, std::function<void()> step)
+{
+    Transaction *open = openBehind();
+    if (!open || connectionName(open->m_path) != connectionName(path))
+        return false;
+    open->m_stepsBehind.push_back(std::move(step));
+    return true;
 }
 
 }

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <vector>
+
 struct sqlite3_stmt;
 
 // The link database file is opened shared and writable, never created by opening:
@@ -68,10 +71,16 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
+    // Inside a transaction on path that leaves its commit behind, step is left to the
+    // commit thread too, to run before the commit in the order given; true then. False
+    // when no such transaction is open: the caller makes the write itself.
+    static bool leaveBehind(const QString &path, std::function<void()> step);
+
 private:
     QString m_path;
     bool m_open = false;
     Commit m_commit = Commit::Now;
+    std::vector<std::function<void()>> m_stepsBehind;
 };
 
 }
