@@ -6,6 +6,22 @@
 namespace {
 
 constexpr std::chrono::microseconds spinBeforeSleeping{500};
+// A run commits a mark every few hundred microseconds: the thread stays awake that
+// long for the next one, as waking it would cost the window more than the wait.
+constexpr std::chrono::microseconds awakeForNextJob{300};
+
+// Lets time pass on a thread that waits awake for a little while, until ready() holds.
+template<typename Ready>
+bool waitAwake(std::chrono::microseconds limit, Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 }
 
@@ -28,16 +44,19 @@ CommitThread::~CommitThread()
 
 void CommitThread::post(std::function<void()> job)
 {
+    bool asleep = false;
     {
         const std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
-        m_unfinished.fetch_add(1, std::memory_order_relaxed);
+        m_unfinished.fetch_add(1, std::memory_order_release);
         if (!m_thread.joinable()) {
             m_thread = std::thread([this] { work(); });
             pthread_setname_np(m_thread.native_handle(), "quillox-commit");
         }
+        asleep = m_asleep;
     }
-    m_wake.notify_one();
+    if (asleep)
+        m_wake.notify_one();
 }
 
 void CommitThread::wait()
@@ -45,13 +64,7 @@ void CommitThread::wait()
     // The common case, asked before every use of the connection: nothing is queued.
     // A commit under way ends within a fraction of a millisecond: it is waited for
     // awake first, as being woken again would take the window longer than the commit.
-    const auto until = std::chrono::steady_clock::now() + spinBeforeSleeping;
-    while (m_unfinished.load(std::memory_order_acquire) != 0) {
-        if (std::chrono::steady_clock::now() >= until)
-            break;
-        std::this_thread::yield();
-    }
-    if (m_unfinished.load(std::memory_order_acquire) == 0)
+    if (waitAwake(spinBeforeSleeping, [this] { return m_unfinished.load(std::memory_order_acquire) == 0; }))
         return;
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [this] { return m_unfinished.load(std::memory_order_relaxed) == 0; });
@@ -61,7 +74,14 @@ void CommitThread::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (m_jobs.empty() && !m_stopping) {
+            lock.unlock();
+            waitAwake(awakeForNextJob, [this] { return m_unfinished.load(std::memory_order_acquire) != 0; });
+            lock.lock();
+        }
+        m_asleep = true;
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        m_asleep = false;
         if (m_jobs.empty())
             return;
         std::function<void()> job = std::move(m_jobs.front());

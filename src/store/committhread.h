@@ -35,5 +35,6 @@ private:
     std::deque<std::function<void()>> m_jobs;
     std::atomic<int> m_unfinished{0}; // queued or running
     bool m_stopping = false;
+    bool m_asleep = false; // waiting to be woken for the next job
     std::thread m_thread; // started by the first job
 };

@@ -36,6 +36,7 @@ struct RunRecord
     QList<QVariantMap> partners;
     QByteArray log;
     QStringList messages;
+    QList<QVariantMap> history; // once every found page's words are in
 };
 
 // A partner of a run: its status before the run and what its page holds.
@@ -117,12 +118,16 @@ class TestRuns : public WindowTest
         [&] { QVERIFY(w.waitForRunEnd()); }();
         if (mostConnections)
             *mostConnections = m_server.mostConnectionsToOneHost();
+        const QString analysed = QStringLiteral("select count(*) as n from checks where flags is null");
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(app.rows(analysed).value(0).value("n").toInt(), 0, 10000); }();
         RunRecord record{w.statuses,
                          w.reportRows(),
                          w.reportTicks(),
                          app.rows("select page, email, done, datechecked from links order by rowid"),
                          app.readFile("quillox.log"),
-                         w.dialogs.messages()};
+                         w.dialogs.messages(),
+                         app.rows("select partner, page, outcome, http_status, final_url, redirects, "
+                                  "flags from checks order by rowid")};
         return record;
     }
 
@@ -377,6 +382,13 @@ private slots:
         QCOMPARE(ahead.statuses, oneByOne.statuses);
         QCOMPARE(ahead.log.count("STATUS: Checked and Cleared"), count / 2);
         QCOMPARE(ahead.log, oneByOne.log);
+        // One history row per partner, in partner order, with the words of its page.
+        QCOMPARE(ahead.history.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(ahead.history.at(i).value("partner").toInt(), i + 1);
+            QCOMPARE(ahead.history.at(i).value("page").toString(), pages.at(i));
+        }
+        QCOMPARE(ahead.history, oneByOne.history);
     }
 
     // "All URL's?" while pages are on their way ahead: every download ahead is dropped
