@@ -90,7 +90,9 @@ RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows
     clock.start();
     const double busyBefore = threadProcessorMicroseconds();
     runAllLinksToTheEnd(window, dialogs);
+    // The run is over once the last page's words are in the file.
     window.findChild<CheckDiagnostics *>()->analyzer().waitForAll();
+    window.findChild<CheckDiagnostics *>()->storeWaitingFlags();
     std::printf("  window thread busy %.0f us per page of %.0f us\n",
                 (threadProcessorMicroseconds() - busyBefore) / urls.size(),
                 clock.nsecsElapsed() / 1e3 / urls.size());

@@ -26,28 +26,48 @@ const std::array<char16_t, 0x10000> &bmpUpperTable()
 // Characters upper-cased at a time by the code check.
 constexpr qsizetype searchWindow = 16 * 1024;
 
+// Units looked at together for the ASCII path of upperInto().
+constexpr qsizetype asciiBlock = 64;
+
 // Writes the length-keeping upper case of text into out, which holds text.size() units.
 // A surrogate pair is upper-cased as one character; a lone surrogate stays as it is.
+// Most of a page is ASCII: a block of it is upper-cased without the table, in a loop
+// the compiler turns into vector instructions.
 void upperInto(QStringView text, char16_t *out)
 {
     const auto &table = bmpUpperTable();
     const char16_t *in = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = in[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
-            const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, in[i + 1]));
-            if (QChar::requiresSurrogates(up)) {
-                out[i] = QChar::highSurrogate(up);
-                out[i + 1] = QChar::lowSurrogate(up);
-            } else {
-                out[i] = c;
-                out[i + 1] = in[i + 1];
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype blockEnd = std::min(n, i + asciiBlock);
+        char16_t units = 0;
+        for (qsizetype j = i; j < blockEnd; ++j)
+            units |= in[j];
+        if (units < 0x80) {
+            for (qsizetype j = i; j < blockEnd; ++j) {
+                const char16_t c = in[j];
+                out[j] = char16_t(c - (char16_t(c - u'a') < 26 ? 0x20 : 0));
             }
-            ++i;
+            i = blockEnd;
             continue;
         }
-        out[i] = table[c];
+        for (; i < blockEnd; ++i) {
+            const char16_t c = in[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+                const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, in[i + 1]));
+                if (QChar::requiresSurrogates(up)) {
+                    out[i] = QChar::highSurrogate(up);
+                    out[i + 1] = QChar::lowSurrogate(up);
+                } else {
+                    out[i] = c;
+                    out[i + 1] = in[i + 1];
+                }
+                ++i;
+                continue;
+            }
+            out[i] = table[c];
+        }
     }
 }
 

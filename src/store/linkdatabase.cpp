@@ -396,9 +396,11 @@ Transaction::Transaction(const QString &path, Commit commit)
     : m_path(path)
     , m_commit(commit)
 {
-    // Inside a transaction already (the mark's), the writes join it.
-    const QSqlDatabase db = connection(path);
-    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
+    // Inside a transaction already (the mark's), the writes join it. The handle comes
+    // with the kept statement: a run begins a transaction for every partner, and asking
+    // Qt for the connection costs more than the statement.
+    sqlite3_stmt *begin = preparedRead(path, QStringLiteral("begin"));
+    sqlite3 *handle = begin ? sqlite3_db_handle(begin) : nullptr;
     m_open = handle && sqlite3_get_autocommit(handle) && runKept(path, QStringLiteral("begin"));
     if (m_open && m_commit == Commit::Behind)
         openBehind() = this;
