@@ -1,7 +1,6 @@
 #include "fetch/inet.h"
 
 #include "fetch/inetworker.h"
-#include "fetch/pageaddress.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -153,7 +152,7 @@ quint64 Inet::startRequest(const QString &url, bool reportStates, bool urgent)
 {
     InetWorker::Request request;
     request.id = m_worker->nextId();
-    request.url = transferAddress(url);
+    request.address = url;
     request.timeoutSeconds = m_requestTimeout > 0 ? m_requestTimeout : m_unsetTimeout;
     request.reportStates = reportStates;
     request.urgent = urgent;

@@ -1,5 +1,6 @@
 #include "fetch/inetworker.h"
 
+#include "fetch/pageaddress.h"
 #include "fetch/pagetext.h"
 
 #include <QHash>
@@ -331,6 +332,8 @@ bool InetWorker::takeCommands()
 
 void InetWorker::enqueue(Request request)
 {
+    if (request.url.isEmpty())
+        request.url = transferAddress(request.address);
     m_hostOf.insert(request.id, hostKeyOf(request.url));
     (request.urgent ? m_urgent : m_waiting).push_back(std::move(request));
 }

@@ -61,6 +61,9 @@ public:
     {
         quint64 id = 0; // from nextId()
         QByteArray url;
+        // An address as typed, made into url by the transfer thread when url is empty:
+        // a run hands a page over for every partner, and the window need not parse it.
+        QString address;
         int timeoutSeconds = 0; // once connected; more than 0
         bool reportStates = true;
         bool urgent = false;     // goes before every request that is not
