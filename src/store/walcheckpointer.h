@@ -12,8 +12,9 @@ struct sqlite3;
 // and a connection of its own. SQLite would do it inside the commit that fills the log,
 // and that commit then writes the log's megabytes out to the disk and copies its pages:
 // a stall of several milliseconds in the middle of a run, every few hundred partners.
-// The commits themselves stay where they are, so a mark is in the log, and safe from a
-// crash of the program, as soon as its commit returns.
+// The commits themselves stay where they are (the window's thread, or for a run the
+// commit thread), so a mark is in the log, and safe from a crash of the program, as
+// soon as its commit returns.
 //
 // The log starts over from its beginning only once every page in it has been copied,
 // which a copy running beside the commits never quite reaches. So once the thread has
