@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -29,6 +30,27 @@ CommitThread &CommitThread::shared()
 {
     static CommitThread thread;
     return thread;
+}
+
+namespace {
+
+bool usedOnEveryMachine = false;
+
+}
+
+void CommitThread::setUsedOnEveryMachine(bool on)
+{
+    usedOnEveryMachine = on;
+}
+
+bool CommitThread::pays()
+{
+    static const bool enoughCores = [] {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        return sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) >= 4;
+    }();
+    return enoughCores || usedOnEveryMachine;
 }
 
 CommitThread::~CommitThread()

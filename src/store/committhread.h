@@ -15,6 +15,12 @@ class CommitThread
 {
 public:
     static CommitThread &shared();
+    // Whether handing commits over pays: with few processor cores the commit thread
+    // would take its time from the window and the transfer, and commits stay where
+    // they are made.
+    static bool pays();
+    // Tests: hands commits over on any machine, so that the path is tested everywhere.
+    static void setUsedOnEveryMachine(bool on);
 
     CommitThread() = default;
     // Runs what is still queued, then ends the thread.

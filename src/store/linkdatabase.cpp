@@ -394,7 +394,7 @@ void commitBehind(const QString &path, std::vector<std::function<void()>> steps)
 // Kept statements: a run begins and commits one transaction per partner.
 Transaction::Transaction(const QString &path, Commit commit)
     : m_path(path)
-    , m_commit(commit)
+    , m_commit(commit == Commit::Behind && CommitThread::pays() ? Commit::Behind : Commit::Now)
 {
     // Inside a transaction already (the mark's), the writes join it. The handle comes
     // with the kept statement: a run begins a transaction for every partner, and asking

@@ -63,7 +63,8 @@ class Transaction
 public:
     enum class Commit {
         Now,    // before the destructor returns
-        Behind, // on the store's commit thread: the next use of the file waits for it
+        Behind, // on the store's commit thread, on a machine where that pays (the
+                // next use of the file waits for it); else now
     };
 
     explicit Transaction(const QString &path, Commit commit = Commit::Now);

@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "base/runstate.h"
+#include "store/committhread.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
@@ -160,6 +161,8 @@ class TestRuns : public WindowTest
 private slots:
     void initTestCase()
     {
+        // A run's commits are handed to the commit thread on a machine of any size.
+        CommitThread::setUsedOnEveryMachine(true);
         m_server.setHosts(partnerHosts);
         QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     }

@@ -3,6 +3,7 @@
 // on, started with "Goto &URL" (F2). Message boxes are answered with OK. The
 // program ends by itself after the run; the trials kill it long before.
 #include "base/appfolder.h"
+#include "store/committhread.h"
 #include "app/frmmain.h"
 #include "scripteddialogs.h"
 
@@ -18,6 +19,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The trials kill runs whose commits are handed over, on a machine of any size.
+    CommitThread::setUsedOnEveryMachine(true);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s APPLICATION-FOLDER\n", argv[0]);
         return 2;

@@ -2,6 +2,7 @@
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
+#include "store/committhread.h"
 #include "store/walcheckpointer.h"
 #include "appfixture.h"
 #include "quilloxtest.h"
@@ -27,6 +28,9 @@ class TestCursor : public QuilloxTest
     }
 
 private slots:
+    // The commits of runs are handed over on machines of any size here.
+    void initTestCase() { CommitThread::setUsedOnEveryMachine(true); }
+
     void movesThroughTheSelection()
     {
         AppFixture app;
