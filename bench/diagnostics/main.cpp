@@ -85,11 +85,11 @@ int main(int argc, char *argv[])
         const LinkDatabase::Transaction transaction(db);
         mark(i);
         const CheckHistory::RowTicket row = diagnostics.record({db,
-                                              partners.rowIdAt(i % 1000),
-                                              QStringLiteral("http://127.0.0.1/p.html"),
-                                              CheckHistory::found,
-                                              {},
-                                              when});
+                                                                partners.rowIdAt(i % 1000),
+                                                                QStringLiteral("http://127.0.0.1/p.html"),
+                                                                CheckHistory::found,
+                                                                {},
+                                                                when});
         CheckHistory::setFlagsInTransaction(db, row, QString());
     });
     CheckRecord plain;

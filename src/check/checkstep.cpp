@@ -98,8 +98,9 @@ bool CheckStep::recordFound()
     // The mark and its history row are committed together.
     std::optional<LinkDatabase::Transaction> transaction;
     if (m_diagnostics || m_inRun)
-        transaction.emplace(m_databasePath, m_inRun ? LinkDatabase::Transaction::Commit::Behind
-                                                    : LinkDatabase::Transaction::Commit::Now);
+        transaction.emplace(m_databasePath,
+                            m_inRun ? LinkDatabase::Transaction::Commit::Behind
+                                    : LinkDatabase::Transaction::Commit::Now);
     // The mark's time is the history's too.
     const QDateTime when = now();
     QString error;

@@ -60,8 +60,8 @@ struct CheckResult
     bool marked = false;     // "CC" stored (found)
     QString markError;       // the store's reason when it refused the mark
     MailPath mailPath = MailPath::None;
-    bool mailDelivered = false; // a notification for this check was accepted by the server
-    bool logWritten = false;    // the whole log entry is in the file
+    bool mailDelivered = false;         // a notification for this check was accepted by the server
+    bool logWritten = false;            // the whole log entry is in the file
     CheckHistory::RowTicket historyRow; // the check's row in the check history
 
     // What the verdict itself warns of, as words the check history keeps ahead of any

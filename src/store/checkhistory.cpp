@@ -123,7 +123,8 @@ RowTicket addInTransaction(const QString &databasePath, const CheckRecord &recor
         return ticket;
     // Bound now, stepped on the commit thread: nothing uses the statement in between,
     // as every use of the file waits for that thread first.
-    if (!LinkDatabase::Transaction::leaveBehind(databasePath, [insert, ticket] { *ticket = stepInsert(insert); }))
+    if (!LinkDatabase::Transaction::leaveBehind(databasePath,
+                                                [insert, ticket] { *ticket = stepInsert(insert); }))
         *ticket = stepInsert(insert);
     return ticket;
 }

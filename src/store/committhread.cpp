@@ -12,8 +12,7 @@ constexpr std::chrono::microseconds spinBeforeSleeping{500};
 constexpr std::chrono::microseconds awakeForNextJob{300};
 
 // Lets time pass on a thread that waits awake for a little while, until ready() holds.
-template<typename Ready>
-bool waitAwake(std::chrono::microseconds limit, Ready ready)
+template<typename Ready> bool waitAwake(std::chrono::microseconds limit, Ready ready)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!ready()) {

@@ -42,5 +42,5 @@ private:
     std::atomic<int> m_unfinished{0}; // queued or running
     bool m_stopping = false;
     bool m_asleep = false; // waiting to be woken for the next job
-    std::thread m_thread; // started by the first job
+    std::thread m_thread;  // started by the first job
 };
