@@ -2,6 +2,7 @@
 
 #include "fetch/codematch.h"
 #include "fetch/inet.h"
+#include "store/committhread.h"
 #include "store/cursor.h"
 #include "ui/accessibilitypacer.h"
 #include "ui/dialogseam.h"
@@ -174,7 +175,9 @@ const frmMain::MenuSpec frmMain::menus[] = {
 };
 
 std::function<void()> frmMain::endProcess = [] {
-    // Nothing further is saved: every committed database change is already on disk.
+    // Nothing further is saved: every committed database change is already on disk,
+    // once a commit handed to the commit thread has ended.
+    CommitThread::shared().wait();
     std::fflush(nullptr);
     std::_Exit(0);
 };

@@ -62,14 +62,23 @@ QList<CheckRecord> select(const QString &databasePath, const QString &sql, const
 
 // A run writes a row and its flags for every partner: the statements are kept prepared
 // on SQLite's own handle, where Qt's driver would cost more than the write.
-sqlite3_stmt *boundInsert(const QString &databasePath, const CheckRecord &record)
+sqlite3_stmt *insertStatement(const QString &databasePath)
 {
-    sqlite3_stmt *insert = LinkDatabase::preparedRead(
+    return LinkDatabase::preparedRead(
         databasePath,
         QStringLiteral("insert into checks (partner, page, checked_at, outcome, http_status, "
                        "final_url, redirects, bytes, ms, flags) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    if (!insert)
-        return nullptr;
+}
+
+sqlite3_stmt *flagsStatement(const QString &databasePath)
+{
+    return LinkDatabase::preparedRead(databasePath,
+                                      QStringLiteral("update checks set flags = ? where rowid = ?"));
+}
+
+// Adds the row with the kept insert; its number, or -1.
+qint64 insertRow(sqlite3_stmt *insert, const CheckRecord &record)
+{
     sqlite3_bind_int64(insert, 1, record.partner);
     bindText(insert, 2, record.page);
     bindText(insert, 3, record.checkedAt);
@@ -83,7 +92,11 @@ sqlite3_stmt *boundInsert(const QString &databasePath, const CheckRecord &record
         bindText(insert, 10, nonNull(*record.flags));
     else
         sqlite3_bind_null(insert, 10);
-    return insert;
+    const bool stored = sqlite3_step(insert) == SQLITE_DONE;
+    const qint64 id = stored ? sqlite3_last_insert_rowid(sqlite3_db_handle(insert)) : -1;
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    return id;
 }
 
 bool stepFlags(sqlite3_stmt *update, qint64 id, const QString &flags)
@@ -96,36 +109,28 @@ bool stepFlags(sqlite3_stmt *update, qint64 id, const QString &flags)
     return stored;
 }
 
-qint64 stepInsert(sqlite3_stmt *insert)
-{
-    const bool stored = sqlite3_step(insert) == SQLITE_DONE;
-    const qint64 id = stored ? sqlite3_last_insert_rowid(sqlite3_db_handle(insert)) : -1;
-    sqlite3_reset(insert);
-    sqlite3_clear_bindings(insert);
-    return id;
-}
-
 }
 
 namespace CheckHistory {
 
 qint64 add(const QString &databasePath, const CheckRecord &record)
 {
-    sqlite3_stmt *insert = boundInsert(databasePath, record);
-    return insert ? stepInsert(insert) : -1;
+    sqlite3_stmt *insert = insertStatement(databasePath);
+    return insert ? insertRow(insert, record) : -1;
 }
 
 RowTicket addInTransaction(const QString &databasePath, const CheckRecord &record)
 {
     auto ticket = std::make_shared<qint64>(-1);
-    sqlite3_stmt *insert = boundInsert(databasePath, record);
+    sqlite3_stmt *insert = insertStatement(databasePath);
     if (!insert)
         return ticket;
-    // Bound now, stepped on the commit thread: nothing uses the statement in between,
-    // as every use of the file waits for that thread first.
-    if (!LinkDatabase::Transaction::leaveBehind(databasePath,
-                                                [insert, ticket] { *ticket = stepInsert(insert); }))
-        *ticket = stepInsert(insert);
+    // Bound and stepped in one go where the transaction's writes are made (on the
+    // commit thread when it commits behind): nothing can bind the kept statement anew
+    // in between.
+    auto addRow = [insert, ticket, record] { *ticket = insertRow(insert, record); };
+    if (!LinkDatabase::Transaction::leaveBehind(databasePath, addRow))
+        addRow();
     return ticket;
 }
 
@@ -133,15 +138,13 @@ bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
 {
     if (id < 0)
         return false;
-    sqlite3_stmt *update = LinkDatabase::preparedRead(
-        databasePath, QStringLiteral("update checks set flags = ? where rowid = ?"));
+    sqlite3_stmt *update = flagsStatement(databasePath);
     return update && stepFlags(update, id, flags);
 }
 
 void setFlagsInTransaction(const QString &databasePath, const RowTicket &row, const QString &flags)
 {
-    sqlite3_stmt *update = LinkDatabase::preparedRead(
-        databasePath, QStringLiteral("update checks set flags = ? where rowid = ?"));
+    sqlite3_stmt *update = flagsStatement(databasePath);
     if (!update || !row)
         return;
     // The row's number is known once its insert has run, which comes first either way.
