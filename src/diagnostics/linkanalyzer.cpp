@@ -17,6 +17,8 @@ constexpr int maxThreads = 2;
 // How long pages gather before the threads are woken for them; their words come that
 // much later, well inside one picture of the window.
 constexpr int handOverDelayMs = 10;
+// ... or once this many have gathered, whichever comes first.
+constexpr qsizetype handOverBatch = 16;
 
 // The scheme and host of an address as written, up to its path.
 QStringView siteOf(const QString &address)
@@ -74,11 +76,17 @@ void LinkAnalyzer::analyse(LinkFacts facts, Done done)
         RobotsCache::shared().prefetch(QUrl(facts.fetch.finalUrl));
         m_lastSiteAsked = site.toString();
     }
+    qsizetype gathered = 0;
     {
         std::lock_guard lock(m_pagesMutex);
         m_pages.push_back({std::move(facts), std::move(done), robots});
+        gathered = qsizetype(m_pages.size());
     }
-    if (!m_handOver.isActive())
+    // A fast run gathers a batch well before the delay is over, and would otherwise
+    // reach the pages it may leave waiting before the threads even start.
+    if (gathered >= handOverBatch)
+        handOver();
+    else if (!m_handOver.isActive())
         m_handOver.start();
 }
 
