@@ -7,6 +7,8 @@
 namespace {
 
 constexpr std::chrono::microseconds spinBeforeSleeping{500};
+// A job that used the store itself would otherwise wait for its own end.
+thread_local bool onCommitThread = false;
 // A run commits a mark every few hundred microseconds: the thread stays awake that
 // long for the next one, as waking it would cost the window more than the wait.
 constexpr std::chrono::microseconds awakeForNextJob{300};
@@ -82,6 +84,8 @@ void CommitThread::post(std::function<void()> job)
 
 void CommitThread::wait()
 {
+    if (onCommitThread)
+        return;
     // The common case, asked before every use of the connection: nothing is queued.
     // A commit under way ends within a fraction of a millisecond: it is waited for
     // awake first, as being woken again would take the window longer than the commit.
@@ -93,6 +97,7 @@ void CommitThread::wait()
 
 void CommitThread::work()
 {
+    onCommitThread = true;
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_jobs.empty() && !m_stopping) {
