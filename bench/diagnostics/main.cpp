@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
                                                                 CheckHistory::found,
                                                                 {},
                                                                 when});
-        CheckHistory::setFlagsInTransaction(db, row, QString());
+        CheckHistory::setFlags(db, row, QString());
     });
     CheckRecord plain;
     plain.partner = 1;

@@ -90,17 +90,17 @@ void CheckStep::continueRun(const QString &databasePath, std::function<void()> r
 {
     m_databasePath = databasePath;
     m_readNext = std::move(readNext);
-    m_inRun = true;
 }
 
 bool CheckStep::recordFound()
 {
     // The mark and its history row are committed together.
     std::optional<LinkDatabase::Transaction> transaction;
-    if (m_diagnostics || m_inRun)
+    const bool inRun = bool(m_readNext);
+    if (m_diagnostics || inRun)
         transaction.emplace(m_databasePath,
-                            m_inRun ? LinkDatabase::Transaction::Commit::Behind
-                                    : LinkDatabase::Transaction::Commit::Now);
+                            inRun ? LinkDatabase::Transaction::Commit::Behind
+                                  : LinkDatabase::Transaction::Commit::Now);
     // The mark's time is the history's too.
     const QDateTime when = now();
     QString error;

@@ -142,6 +142,5 @@ private:
     CheckDiagnostics *m_diagnostics = nullptr;
     QString m_databasePath;
     std::function<void(const QStringList &)> m_wordsShown;
-    std::function<void()> m_readNext;
-    bool m_inRun = false;
+    std::function<void()> m_readNext; // set in a run only
 };

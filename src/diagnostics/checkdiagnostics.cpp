@@ -42,7 +42,7 @@ void CheckDiagnostics::storeWaitingFlags()
             transaction.emplace(w.databasePath);
             openPath = w.databasePath;
         }
-        CheckHistory::setFlagsInTransaction(w.databasePath, w.row, w.flags);
+        CheckHistory::setFlags(w.databasePath, w.row, w.flags);
     }
 }
 
@@ -66,7 +66,7 @@ CheckHistory::RowTicket CheckDiagnostics::record(const Check &check)
     // A found code's row waits for its analysis; the others have their words now.
     if (row.outcome != QLatin1String(CheckHistory::found))
         row.flags = LinkWords::joined(check.words);
-    return CheckHistory::addInTransaction(check.databasePath, row);
+    return CheckHistory::add(check.databasePath, row);
 }
 
 void CheckDiagnostics::analyse(const QString &databasePath, CheckHistory::RowTicket row, LinkFacts facts,

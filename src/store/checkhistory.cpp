@@ -113,13 +113,7 @@ bool stepFlags(sqlite3_stmt *update, qint64 id, const QString &flags)
 
 namespace CheckHistory {
 
-qint64 add(const QString &databasePath, const CheckRecord &record)
-{
-    sqlite3_stmt *insert = insertStatement(databasePath);
-    return insert ? insertRow(insert, record) : -1;
-}
-
-RowTicket addInTransaction(const QString &databasePath, const CheckRecord &record)
+RowTicket add(const QString &databasePath, const CheckRecord &record)
 {
     auto ticket = std::make_shared<qint64>(-1);
     sqlite3_stmt *insert = insertStatement(databasePath);
@@ -134,26 +128,14 @@ RowTicket addInTransaction(const QString &databasePath, const CheckRecord &recor
     return ticket;
 }
 
-bool setFlags(const QString &databasePath, qint64 id, const QString &flags)
-{
-    if (id < 0)
-        return false;
-    sqlite3_stmt *update = flagsStatement(databasePath);
-    return update && stepFlags(update, id, flags);
-}
-
-void setFlagsInTransaction(const QString &databasePath, const RowTicket &row, const QString &flags)
+bool setFlags(const QString &databasePath, const RowTicket &row, const QString &flags)
 {
     sqlite3_stmt *update = flagsStatement(databasePath);
     if (!update || !row)
-        return;
+        return false;
     // The row's number is known once its insert has run, which comes first either way.
-    auto step = [update, row, flags] {
-        if (*row >= 0)
-            stepFlags(update, *row, flags);
-    };
-    if (!LinkDatabase::Transaction::leaveBehind(databasePath, step))
-        step();
+    auto step = [update, row, flags] { return *row >= 0 && stepFlags(update, *row, flags); };
+    return LinkDatabase::Transaction::leaveBehind(databasePath, step) || step();
 }
 
 QList<CheckRecord> forPartner(const QString &databasePath, qint64 partner, int limit)

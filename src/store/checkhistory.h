@@ -31,21 +31,18 @@ inline constexpr const char *found = "found";
 inline constexpr const char *missing = "missing";
 inline constexpr const char *failed = "failed";
 
-// Adds a row and returns its number, or -1.
-qint64 add(const QString &databasePath, const CheckRecord &record);
-
-// The number of a row that a run's transaction adds: -1 until it is added, and when it
-// could not be. Read through the store only after another use of the file (setFlags'
-// transaction, say), which waits for a commit left behind.
+// The number of a row being added: -1 until it is added, and when it could not be.
+// Inside a transaction that commits behind, it is known once the commit thread has
+// added it: read it through the store only after another use of the file (setFlags'
+// statement, say), which waits for that commit.
 using RowTicket = std::shared_ptr<qint64>;
-// Adds a row in the transaction open on the file: left to the commit thread when the
-// transaction commits behind (LinkDatabase::Transaction::leaveBehind), else now.
-RowTicket addInTransaction(const QString &databasePath, const CheckRecord &record);
-// Sets the flags of a row once the analysis is done.
-bool setFlags(const QString &databasePath, qint64 id, const QString &flags);
-// The same for the row of a ticket, in the transaction open on the file as
-// addInTransaction() adds rows.
-void setFlagsInTransaction(const QString &databasePath, const RowTicket &row, const QString &flags);
+// Adds a row in the transaction open on the file, if any: left to the commit thread
+// when that transaction commits behind (LinkDatabase::Transaction::leaveBehind), else
+// added now.
+RowTicket add(const QString &databasePath, const CheckRecord &record);
+// Sets the flags of the ticket's row once the analysis is done, the same way; false
+// when the row could not be written now.
+bool setFlags(const QString &databasePath, const RowTicket &row, const QString &flags);
 
 // A partner's checks, newest first, at most limit of them.
 QList<CheckRecord> forPartner(const QString &databasePath, qint64 partner, int limit = 10000);

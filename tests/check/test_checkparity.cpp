@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -214,16 +213,14 @@ private slots:
         {
             AppFixture app;
             addRunPartners(app, pages, refusedPort);
-            RunState run;
             CheckRunOptions choices;
             choices.sendMail = true;
-            CheckRun check(app.databasePath(), run, settings, choices);
-            QSignalSpy checked(&check, &CheckRun::partnerChecked);
-            QSignalSpy finished(&check, &CheckRun::finished);
             setClock(steppingClock());
-            QVERIFY2(check.start(), qPrintable(check.error()));
-            QVERIFY(finished.wait(30000));
+            QString error;
+            const QList<PartnerOutcome> checked
+                = runWithoutWindow(app.databasePath(), settings, choices, &error);
             setClock({});
+            QVERIFY2(error.isEmpty(), qPrintable(error));
             QCOMPARE(checked.size(), 7);
             windowless = outcomeOf(app);
             windowlessHistory = historyOf(app);

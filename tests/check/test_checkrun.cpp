@@ -56,16 +56,7 @@ class TestCheckRun : public QuilloxTest
     // Runs to the end; the outcomes told.
     QList<PartnerOutcome> run(const AppFixture &app, CheckRunOptions options, AppSettings settings)
     {
-        RunState state;
-        CheckRun check(app.databasePath(), state, settings, options);
-        QList<PartnerOutcome> told;
-        connect(&check, &CheckRun::partnerChecked, this, [&](const PartnerOutcome &o) { told << o; });
-        QSignalSpy finished(&check, &CheckRun::finished);
-        if (!check.start())
-            qWarning("the run did not start: %s", qPrintable(check.error()));
-        else if (!finished.wait(30000))
-            qWarning("the run did not end");
-        return told;
+        return runWithoutWindow(app.databasePath(), settings, options);
     }
 
     static QStringList doneOf(const AppFixture &app)

@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>
@@ -361,16 +360,13 @@ private slots:
         AppSettings read;
         QCOMPARE(readSettingsUnattended(app.path(QStringLiteral("quillox.ini")), read), QString());
         QCOMPARE(readMailPasswordUnattended(read, 5000), QString());
-        RunState run;
         CheckRunOptions choices;
         choices.sendMail = true;
-        CheckRun check(app.databasePath(), run, read, choices);
-        QSignalSpy told(&check, &CheckRun::partnerChecked);
-        QSignalSpy finished(&check, &CheckRun::finished);
-        QVERIFY(check.start());
-        QVERIFY(finished.wait(30000));
+        QString error;
+        const QList<PartnerOutcome> told = runWithoutWindow(app.databasePath(), read, choices, &error);
         Mail1::setTrustedCertificates({});
-        QCOMPARE(told.value(0).value(0).value<PartnerOutcome>().mail, PartnerOutcome::Mail::Sent);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(told.value(0).mail, PartnerOutcome::Mail::Sent);
         QCOMPARE(mail.messages().value(0).login, QStringLiteral("webmaster"));
         QVERIFY(mail.messages().value(0).tls);
     }

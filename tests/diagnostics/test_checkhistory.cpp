@@ -111,7 +111,7 @@ private slots:
         QString error;
         QVERIFY2(PrivateMounts::makeReadOnly(app.folder(), &error), qPrintable(error));
         QVERIFY(LinkDatabase::connection(app.databasePath()).isOpen());
-        QCOMPARE(CheckHistory::add(app.databasePath(), checkOf(1, "2026-01-01T10:00:00+01:00", "")), -1);
+        QCOMPARE(*CheckHistory::add(app.databasePath(), checkOf(1, "2026-01-01T10:00:00+01:00", "")), -1);
         QVERIFY(CheckHistory::forPartner(app.databasePath(), 1).isEmpty());
         QVERIFY(CheckHistory::linksThatDoNotCount(app.databasePath()).isEmpty());
         LinkDatabase::closeAll();
@@ -124,7 +124,7 @@ private slots:
         AppFixture app;
         app.addPartners(2);
         for (int partner : {1, 2, 1})
-            QVERIFY(CheckHistory::add(app.databasePath(), checkOf(partner, "2026-01-01T10:00:00+01:00", ""))
+            QVERIFY(*CheckHistory::add(app.databasePath(), checkOf(partner, "2026-01-01T10:00:00+01:00", ""))
                     > 0);
         Cursor cursor;
         cursor.setDatabase(app.databasePath());
@@ -140,10 +140,10 @@ private slots:
     {
         AppFixture app;
         const QString db = app.databasePath();
-        const qint64 first = CheckHistory::add(db, checkOf(1, "2026-05-01T10:00:00+02:00", "nofollow"));
-        const qint64 second = CheckHistory::add(db, checkOf(1, "2026-01-01T10:00:00+01:00", ""));
+        const qint64 first = *CheckHistory::add(db, checkOf(1, "2026-05-01T10:00:00+02:00", "nofollow"));
+        const qint64 second = *CheckHistory::add(db, checkOf(1, "2026-01-01T10:00:00+01:00", ""));
         CheckHistory::add(db, checkOf(2, "2026-02-01T10:00:00+01:00", ""));
-        const qint64 fourth
+        const CheckHistory::RowTicket fourth
             = CheckHistory::add(db, checkOf(2, "2026-03-01T10:00:00+01:00", "noindex,hidden"));
         CheckRecord pending = checkOf(3, "2026-03-01T10:00:00+01:00", "");
         pending.flags.reset();
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(partner1[1].id, first);
         const QList<CheckRecord> notCounting = CheckHistory::linksThatDoNotCount(db);
         QCOMPARE(notCounting.size(), 1);
-        QCOMPARE(notCounting[0].id, fourth);
+        QCOMPARE(notCounting[0].id, *fourth);
         QCOMPARE(notCounting[0].flags, std::optional<QString>("noindex,hidden"));
         QVERIFY(!CheckHistory::forPartner(db, 3).value(0).flags);
         QVERIFY(CheckHistory::setFlags(db, fourth, ""));

@@ -104,7 +104,8 @@ private slots:
         QVERIFY(window->markPartner(QStringLiteral("P"), QStringLiteral(" ; ")));
         QTRY_COMPARE(window->rtf->text(), QStringLiteral("Database updated...."));
         QCOMPARE(doneOf(app, 1), QStringLiteral("P"));
-        QVERIFY(dialogs.messages().filter("locked").isEmpty()); // no message box, ever
+        // No message box about the file, ever (a slow password store may tell of itself).
+        QVERIFY(dialogs.messages().filter("database is locked").isEmpty());
     }
 
     // The notification goes out while the file stays held: both marks of the send

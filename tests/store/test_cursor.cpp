@@ -287,8 +287,8 @@ private slots:
                  QString::number(commits));
     }
 
-    // A commit left to the commit thread is done before the connection is used again,
-    // and, for other connections, once the event loop has run.
+    // A commit left to the commit thread is done before the connection is used again:
+    // once the cursor has read its row, another connection sees that row committed.
     void commitBehindComesBeforeTheNextUse()
     {
         AppFixture app;
@@ -296,16 +296,15 @@ private slots:
         Cursor c;
         QVERIFY(openAllLinks(c, app));
         const QString path = app.databasePath();
-        for (int i = 1; i <= 300; ++i) {
+        for (int i = 1; i <= 100; ++i) {
             {
                 const LinkDatabase::Transaction transaction(path, LinkDatabase::Transaction::Commit::Behind);
                 QVERIFY(c.updateRow(c.rowIdAt(0), {{QStringLiteral("done"), QString::number(i)}}));
             }
             QCOMPARE(c.field(QStringLiteral("done")), QString::number(i));
+            QCOMPARE(app.rows("select done from links where rowid = 1").value(0).value("done").toString(),
+                     QString::number(i));
         }
-        QCoreApplication::processEvents();
-        QCOMPARE(app.rows("select done from links where rowid = 1").value(0).value("done").toString(),
-                 QStringLiteral("300"));
     }
 
     // The next row read ahead is the one the move shows, unless the cursor wrote it since

@@ -1,10 +1,12 @@
 #include "windowlesscheck.h"
 
+#include "base/runstate.h"
 #include "diagnostics/checkdiagnostics.h"
 #include "check/windowlesscheck.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSignalSpy>
 
 AppSettings loggingEverything(const QString &smtpHost)
 {
@@ -32,4 +34,24 @@ CheckResult checkWithoutWindow(Cursor &partners, const QString &page, RunState &
             *statuses << text;
     });
     return check.check(partners, page, {});
+}
+
+QList<PartnerOutcome> runWithoutWindow(const QString &databasePath, AppSettings settings,
+                                       const CheckRunOptions &options, QString *error)
+{
+    RunState run;
+    CheckRun check(databasePath, run, settings, options);
+    QList<PartnerOutcome> told;
+    QObject::connect(&check, &CheckRun::partnerChecked, [&told](const PartnerOutcome &o) { told << o; });
+    QSignalSpy finished(&check, &CheckRun::finished);
+    QString why;
+    if (!check.start())
+        why = QStringLiteral("the run did not start: ") + check.error();
+    else if (!finished.wait(30000))
+        why = QStringLiteral("the run did not end");
+    if (error)
+        *error = why;
+    else if (!why.isEmpty())
+        qWarning("%s", qPrintable(why));
+    return told;
 }

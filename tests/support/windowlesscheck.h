@@ -1,8 +1,10 @@
 #pragma once
 
 #include "settings/appsettings.h"
+#include "check/checkrun.h"
 #include "check/checkstep.h"
 
+#include <QList>
 #include <QStringList>
 
 class Cursor;
@@ -17,3 +19,9 @@ AppSettings loggingEverything(const QString &smtpHost);
 // status text the steps give.
 CheckResult checkWithoutWindow(Cursor &partners, const QString &page, RunState &run,
                                const AppSettings &settings, QStringList *statuses = nullptr);
+
+// A checker without windows run over the partners of the file at databasePath to its
+// end (30 s at most), from a fresh run state; the outcomes it told, in partner order.
+// error, when given, receives why the run did not start or did not end.
+QList<PartnerOutcome> runWithoutWindow(const QString &databasePath, AppSettings settings,
+                                       const CheckRunOptions &options, QString *error = nullptr);
