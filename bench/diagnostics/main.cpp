@@ -2,6 +2,7 @@
 // 10 MB one, and the history row beside the mark, on a links.mdb whose history already
 // holds many rows (default 1,000,000), with the history's two lists read from it.
 // Usage: bench_diagnostics [history rows]
+#include "fetch/codematch.h"
 #include "store/checkhistory.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
@@ -33,6 +34,7 @@ LinkFacts factsOf(const QByteArray &page)
     LinkFacts facts;
     facts.pageText = QString::fromUtf8(page);
     facts.code = QString::fromUtf8(benchCode);
+    facts.firstMatch = findCode(facts.pageText, facts.code); // as the check hands it over
     facts.pageAddress = QStringLiteral("http://127.0.0.1:8080/p0.html");
     facts.fetch.finalUrl = facts.pageAddress;
     facts.fetch.headers = {{"Content-Type", "text/html"}, {"Server", "nginx"}};

@@ -144,6 +144,7 @@ const CheckResult &CheckStep::finish(const std::function<void(const QString &)> 
         LinkFacts facts;
         facts.pageText = m_result.input.page;
         facts.code = m_result.code;
+        facts.firstMatch = m_result.position;
         facts.pageAddress = m_result.input.pageAddress;
         facts.fetch = m_result.input.fetch;
         m_diagnostics->analyse(m_databasePath, m_result.historyRow, std::move(facts), m_result.words(),

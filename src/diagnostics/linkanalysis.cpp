@@ -23,22 +23,40 @@ bool holdsOnlyText(const QByteArray &name)
         || name == "iframe" || name == "noembed" || name == "noframes" || name == "plaintext";
 }
 
-// Bytes the UTF-8 form of text takes, as QString::toUtf8() writes it.
+// Units looked at together for the ASCII path of utf8Length().
+constexpr qsizetype asciiBlock = 64;
+
+// Bytes the UTF-8 form of text takes, as QString::toUtf8() writes it. Most of a page
+// is ASCII: a block of it counts one byte a unit, found in a loop the compiler turns
+// into vector instructions.
 qsizetype utf8Length(QStringView text)
 {
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80) {
-            n += 1;
-        } else if (c < 0x800) {
-            n += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size()
-                   && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            n += 4;
-            ++i;
-        } else {
-            n += 3;
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype blockEnd = std::min(size, i + asciiBlock);
+        char16_t all = 0;
+        for (qsizetype j = i; j < blockEnd; ++j)
+            all |= units[j];
+        if (all < 0x80) {
+            n += blockEnd - i;
+            i = blockEnd;
+            continue;
+        }
+        for (; i < blockEnd; ++i) {
+            const char16_t c = units[i];
+            if (c < 0x80) {
+                n += 1;
+            } else if (c < 0x800) {
+                n += 2;
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+                n += 4;
+                ++i;
+            } else {
+                n += 3;
+            }
         }
     }
     return n;
@@ -312,6 +330,17 @@ void readResponse(const LinkFacts &facts, const QUrl &pageUrl, std::set<QString>
     }
 }
 
+// Where the check found the code, when it says so, else where it is found now. The
+// first occurrence usually decides: the page is then not searched at all.
+qsizetype firstOccurrence(const LinkFacts &facts)
+{
+    if (facts.code.isEmpty())
+        return 0;
+    if (facts.firstMatch >= 0 && facts.firstMatch <= facts.pageText.size() - facts.code.size())
+        return facts.firstMatch;
+    return findCode(facts.pageText, facts.code);
+}
+
 // The first occurrence inside a matched link decides, else the first occurrence.
 void readMatch(const LinkFacts &facts, const HtmlDocument &document, const QUrl &pageUrl,
                std::set<QString> *words)
@@ -325,14 +354,10 @@ void readMatch(const LinkFacts &facts, const HtmlDocument &document, const QUrl 
     }
     const QUrl target = lastTarget.isRelative() ? codeTarget(facts.code, pageUrl) : lastTarget;
     const PageAnalysis analysis(document, pageUrl, target);
-    const QString upperPage = upperSameLength(facts.pageText);
-    const QString upperCode = upperSameLength(facts.code);
     std::optional<Placement> chosen;
-    qsizetype from = 0, bytesBefore = 0, counted = 0;
-    for (int n = 0; n < maxOccurrences; ++n) {
-        const qsizetype at = upperCode.isEmpty() ? (n == 0 ? 0 : -1) : upperPage.indexOf(upperCode, from);
-        if (at < 0)
-            break;
+    qsizetype bytesBefore = 0, counted = 0;
+    qsizetype at = firstOccurrence(facts);
+    for (int n = 0; n < maxOccurrences && at >= 0; ++n) {
         bytesBefore += utf8Length(QStringView(facts.pageText).mid(counted, at - counted));
         counted = at;
         const qsizetype length = utf8Length(QStringView(facts.pageText).mid(at, facts.code.size()));
@@ -341,7 +366,7 @@ void readMatch(const LinkFacts &facts, const HtmlDocument &document, const QUrl 
             chosen = placement;
         if (chosen->link >= 0)
             break;
-        from = at + 1;
+        at = facts.code.isEmpty() ? -1 : findCode(facts.pageText, facts.code, at + 1);
     }
     if (!chosen)
         return;
@@ -408,7 +433,8 @@ QStringList analyseLink(const LinkFacts &facts, const HtmlDocument::Limits &limi
     const QUrl pageUrl = pageUrlOf(facts);
     std::set<QString> words;
     readResponse(facts, pageUrl, &words);
-    const HtmlDocument document = HtmlDocument::parse(facts.pageText.toUtf8(), limits);
+    const HtmlDocument document
+        = HtmlDocument::parse(facts.pageText.toUtf8(), limits, HtmlDocument::Text::Dropped);
     if (document.isParsed()) {
         readHead(document, pageUrl, &words);
         readMatch(facts, document, pageUrl, &words);

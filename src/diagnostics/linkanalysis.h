@@ -18,6 +18,7 @@ struct LinkFacts
 {
     QString pageText;                  // as the check searched it
     QString code;                      // as the check searched for it (blanks trimmed)
+    qsizetype firstMatch = -1;         // where the check found it; -1: searched again
     QString pageAddress;               // the partner's page address
     FetchDetails fetch;                // final address and header fields
     std::optional<bool> robotsAllowed; // robots.txt for the final address; unknown: none

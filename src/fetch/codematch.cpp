@@ -71,6 +71,16 @@ void upperInto(QStringView text, char16_t *out)
     }
 }
 
+// A piece of the page is upper-cased from a whole character: never from the second
+// half of a surrogate pair, which is upper-cased with its first half.
+qsizetype wholeCharacterStart(QStringView pageText, qsizetype at)
+{
+    if (at > 0 && QChar::isLowSurrogate(pageText[at].unicode())
+        && QChar::isHighSurrogate(pageText[at - 1].unicode()))
+        return at - 1;
+    return at;
+}
+
 } // namespace
 
 QString trimBlanks(const QString &code)
@@ -91,13 +101,13 @@ QString upperSameLength(QStringView text)
     return result;
 }
 
-qsizetype findCode(QStringView pageText, QStringView code)
+qsizetype findCode(QStringView pageText, QStringView code, qsizetype from)
 {
-    if (pageText.isEmpty())
+    if (from < 0 || from >= pageText.size())
         return -1;
     if (code.isEmpty())
-        return 0;
-    if (code.size() > pageText.size())
+        return from;
+    if (code.size() > pageText.size() - from)
         return -1;
     const QString upperCode = upperSameLength(code);
     // A page can be megabytes: it is upper-cased a window at a time, each window
@@ -107,22 +117,19 @@ qsizetype findCode(QStringView pageText, QStringView code)
     const qsizetype window = std::max<qsizetype>(searchWindow, 2 * code.size());
     QString upper(std::min(window, pageText.size()), Qt::Uninitialized);
     auto *buffer = reinterpret_cast<char16_t *>(upper.data());
-    qsizetype start = 0;
+    qsizetype start = wholeCharacterStart(pageText, from);
     while (true) {
         qsizetype end = std::min(start + window, pageText.size());
         if (end < pageText.size() && QChar::isHighSurrogate(pageText[end - 1].unicode()))
             --end;
         const QStringView piece = pageText.sliced(start, end - start);
         upperInto(piece, buffer);
-        const qsizetype found = QStringView(buffer, piece.size()).indexOf(upperCode);
+        const qsizetype found
+            = QStringView(buffer, piece.size()).indexOf(upperCode, std::max<qsizetype>(0, from - start));
         if (found >= 0)
             return start + found;
         if (end == pageText.size())
             return -1;
-        start = end - (code.size() - 1);
-        // The window starts with a whole character: not with the second half of a pair.
-        if (start > 0 && QChar::isLowSurrogate(pageText[start].unicode())
-            && QChar::isHighSurrogate(pageText[start - 1].unicode()))
-            --start;
+        start = wholeCharacterStart(pageText, end - (code.size() - 1));
     }
 }

@@ -19,7 +19,9 @@ QString trimBlanks(const QString &code);
 // turn "ß" into "SS" and shift every later match away from the text it was found in.
 QString upperSameLength(QStringView text);
 
-// Position (from 0) of the first occurrence of code in pageText, letter case ignored,
-// or -1. An empty code is found at 0 in any page that has a character; an empty page
-// holds nothing. The code is taken as given: trim it first with trimBlanks().
-qsizetype findCode(QStringView pageText, QStringView code);
+// Position (from 0) of the first occurrence of code in pageText at or after from,
+// letter case ignored, or -1. An empty code is found at from in any page that has a
+// character there; an empty page holds nothing. The code is taken as given: trim it
+// first with trimBlanks(). Positions are the ones the whole page upper-cased with
+// upperSameLength() would give.
+qsizetype findCode(QStringView pageText, QStringView code, qsizetype from = 0);

@@ -43,10 +43,12 @@ bool startsWithName(const QByteArray &bytes, qsizetype at, const QByteArray &nam
 class HtmlSaxBuilder
 {
 public:
-    HtmlSaxBuilder(HtmlDocument &document, const QByteArray &bytes, const HtmlDocument::Limits &limits)
+    HtmlSaxBuilder(HtmlDocument &document, const QByteArray &bytes, const HtmlDocument::Limits &limits,
+                   HtmlDocument::Text text)
         : m_document(document)
         , m_bytes(bytes)
         , m_limits(limits)
+        , m_keepText(text == HtmlDocument::Text::Kept)
     {
         m_clock.start();
     }
@@ -166,7 +168,8 @@ private:
             return;
         b->tick();
         b->m_lastEnd = std::max(b->m_lastEnd, b->position());
-        b->keepText(reinterpret_cast<const char *>(text), length);
+        if (b->m_keepText)
+            b->keepText(reinterpret_cast<const char *>(text), length);
     }
 
     // Text that follows text in the same place joins its run: the parser hands over
@@ -207,6 +210,7 @@ private:
     HtmlDocument &m_document;
     const QByteArray &m_bytes;
     HtmlDocument::Limits m_limits;
+    bool m_keepText;
     htmlParserCtxtPtr m_context = nullptr;
     std::vector<int> m_open;
     qsizetype m_lastEnd = 0;
@@ -234,7 +238,7 @@ HtmlDocument HtmlDocument::parse(const QByteArray &utf8)
     return parse(utf8, Limits{});
 }
 
-HtmlDocument HtmlDocument::parse(const QByteArray &utf8, const Limits &limits)
+HtmlDocument HtmlDocument::parse(const QByteArray &utf8, const Limits &limits, Text text)
 {
     HtmlDocument document;
     if (utf8.size() > limits.maxBytes) {
@@ -244,7 +248,7 @@ HtmlDocument HtmlDocument::parse(const QByteArray &utf8, const Limits &limits)
     if (utf8.isEmpty())
         return document;
     initParserOnce();
-    HtmlSaxBuilder(document, utf8, limits).run();
+    HtmlSaxBuilder(document, utf8, limits, text).run();
     if (!document.isParsed()) {
         document.m_elements.clear();
         document.m_comments.clear();

@@ -61,7 +61,11 @@ public:
     // the text inside it; the mail reader shows a link's address after its text.
     using TextDecoration = std::function<QString(const Element &element, bool atEnd)>;
 
-    static HtmlDocument parse(const QByteArray &utf8, const Limits &limits);
+    // Whether the page's text is kept for text(), textOf() and title(): a reader of
+    // the markup alone saves a fifth of the parse without it.
+    enum class Text { Kept, Dropped };
+
+    static HtmlDocument parse(const QByteArray &utf8, const Limits &limits, Text text = Text::Kept);
     static HtmlDocument parse(const QByteArray &utf8);
 
     Outcome outcome() const { return m_outcome; }
@@ -88,7 +92,7 @@ public:
     // The address that relative links of the page are resolved against.
     QUrl baseUrl(const QUrl &pageUrl) const;
 
-    // The text of the page as a browser shows it: tags removed, entities decoded, the
+    // The text of the page as a browser shows it (empty when parsed with Text::Dropped): tags removed, entities decoded, the
     // head, scripts, styles and what else shows no text dropped; white space runs are
     // one blank (pre keeps its own), a block starts on a line of its own, <br> ends a
     // line, table cells stand apart.

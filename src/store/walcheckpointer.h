@@ -22,8 +22,12 @@ struct sqlite3;
 class WalCheckpointer
 {
 public:
-    // The log size, in pages, at which SQLite's own automatic checkpoint would run.
-    static constexpr int checkpointPages = 1000;
+    // The log size, in pages, at which the copy starts: four times SQLite's own 1000
+    // (a log file of 16 MB). Every start over costs the commit that makes it two
+    // flushes to the disk, a few milliseconds, and a run keeping the check history
+    // writes three pages a partner: at 1000 its commits waited on nine of them in
+    // 4,000 partners, at 4000 on two.
+    static constexpr int checkpointPages = 4000;
 
     // Takes the checkpoints of the connection handle over. uri names the file as the
     // connection opened it (with its mode).

@@ -121,7 +121,8 @@ private slots:
     }
 
     // The page is searched a piece at a time: wherever the code stands, across any
-    // edge, the position is the one the whole page upper-cased at once gives.
+    // edge, the position is the one the whole page upper-cased at once gives, for the
+    // first occurrence and for each one after it (searched from just after the last).
     void agreesWithTheWholePageUpperCased()
     {
         QRandomGenerator random(17);
@@ -144,9 +145,16 @@ private slots:
             QString code = page.mid(from, end - from);
             for (QChar &c : code)
                 c = random.bounded(2) ? c.toUpper() : c.toLower();
-            const qsizetype expected = upperSameLength(page).indexOf(upperSameLength(code));
+            const QString upperPage = upperSameLength(page);
+            const QString upperCode = upperSameLength(code);
+            qsizetype expected = upperPage.indexOf(upperCode);
             QVERIFY(expected >= 0 && expected <= from);
             QCOMPARE(findCode(page, code), expected);
+            for (int next = 0; next < 5 && expected >= 0; ++next) {
+                const qsizetype after = expected + 1 + random.bounded(3);
+                expected = after < page.size() ? upperPage.indexOf(upperCode, after) : -1;
+                QCOMPARE(findCode(page, code, after), expected);
+            }
         }
     }
 };

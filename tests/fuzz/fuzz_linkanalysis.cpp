@@ -1,7 +1,9 @@
 // The link analysis of a checked page, whole: any page, code and response header
-// fields give words in their order, and no input crashes or hangs it. The first line
+// fields give words in their order, the same whether or not the analysis is told where
+// the check found the code, and no input crashes or hangs it. The first line
 // of the input is the code, the second an X-Robots-Tag value, the third a Link value,
 // the fourth a Refresh value; the rest is the page, also read as a robots.txt.
+#include "fetch/codematch.h"
 #include "fetch/pagetext.h"
 #include "fetch/robotsrules.h"
 #include "diagnostics/linkanalysis.h"
@@ -28,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     facts.robotsAllowed = RobotsRules::parse(body).isAllowed("Googlebot", lines[0]);
     const QStringList words = analyseLink(facts);
     if (LinkWords::ordered(words) != words)
+        __builtin_trap();
+    // Told where the check found the code, the analysis says the same.
+    facts.firstMatch = findCode(facts.pageText, facts.code);
+    if (!facts.code.isEmpty() && facts.firstMatch >= 0 && analyseLink(facts) != words)
         __builtin_trap();
     return 0;
 }
