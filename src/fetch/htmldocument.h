@@ -62,7 +62,7 @@ public:
     using TextDecoration = std::function<QString(const Element &element, bool atEnd)>;
 
     // Whether the page's text is kept for text(), textOf() and title(): a reader of
-    // the markup alone saves a fifth of the parse without it.
+    // the markup alone saves a seventh of the parse without it.
     enum class Text { Kept, Dropped };
 
     static HtmlDocument parse(const QByteArray &utf8, const Limits &limits, Text text = Text::Kept);

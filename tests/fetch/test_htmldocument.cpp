@@ -95,13 +95,27 @@ private slots:
             << QByteArray("<p>1<b>2</b>3<i>4<u>5</u>6</i>7</p>") << "1234567";
         QTest::newRow("unclosed markup") << QByteArray("<p>one<p>two<b>three") << "one\ntwothree";
         QTest::newRow("no markup") << QByteArray("just text") << "just text";
+        QTest::newRow("comments and text") << QByteArray("a<!-- one --><p>b<!-- two -->c</p>") << "a\nbc";
         QTest::newRow("empty") << QByteArray() << "";
     }
 
+    // Parsed without its text, the page has the same elements and comments, and no text.
     void text()
     {
         QFETCH(QByteArray, page);
-        QTEST(HtmlDocument::parse(page).text(), "text");
+        const HtmlDocument document = HtmlDocument::parse(page);
+        QTEST(document.text(), "text");
+        const HtmlDocument markup = HtmlDocument::parse(page, {}, HtmlDocument::Text::Dropped);
+        QCOMPARE(markup.text(), QString());
+        auto shape = [](const HtmlDocument &d) {
+            QList<QList<qsizetype>> elements;
+            for (const HtmlDocument::Element &e : d.elements())
+                elements.append({qHash(e.name), e.tagBegin, e.tagEnd, e.end, e.parent});
+            for (const HtmlDocument::Span &c : d.comments())
+                elements.append({c.begin, c.end});
+            return elements;
+        };
+        QCOMPARE(shape(markup), shape(document));
     }
 
     // The caller's decoration stands where the element opens and closes.
