@@ -23,6 +23,8 @@ UnreachableResult recordUnreachable(const CheckInput &input, RunState &run, cons
                                     const std::function<void(const QString &)> &setStatus)
 {
     const auto tell = setStatus ? setStatus : [](const QString &) {};
+    // The log entry comes first here, so the earlier partners' marks must be safe.
+    LinkDatabase::waitForCommitsBehind();
     UnreachableResult result;
     run.pendingTimeout = 1;
     if (run.loggingEnabled == 1)
@@ -65,6 +67,8 @@ CheckStep::CheckStep(CheckInput input, RunState &run, const AppSettings &setting
         m_run.pendingFound = 1;
     else
         m_run.pendingNotFound = 1;
+    // Whatever this check writes to the log, the earlier partners' marks are safe first.
+    LinkDatabase::waitForCommitsBehind();
 }
 
 void CheckStep::keepHistory(CheckDiagnostics *diagnostics, const QString &databasePath)

@@ -22,6 +22,14 @@
 #include <sqlite3.h>
 
 namespace LinkDatabase {
+
+// Every use of a connection starts here: a commit left to the commit thread ends
+// before anything else touches the file through the connection.
+void waitForCommitsBehind()
+{
+    CommitThread::shared().wait();
+}
+
 namespace {
 
 QHash<QString, QString> &errors()
@@ -57,13 +65,6 @@ void releaseConnection(const QString &name)
     for (sqlite3_stmt *statement : preparedReads().take(name))
         sqlite3_finalize(statement);
     checkpointers().remove(name);
-}
-
-// Every use of a connection starts here: a commit left to the commit thread ends
-// before anything else touches the file through the connection.
-void waitForCommitsBehind()
-{
-    CommitThread::shared().wait();
 }
 
 void releaseAllConnections()

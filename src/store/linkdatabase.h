@@ -40,6 +40,11 @@ QString takeProblemToTell(const QString &path);
 // Closes every connection (tests, and before the program ends).
 void closeAll();
 
+// Returns once every commit left to the commit thread is done. A check calls it before
+// it writes anything outside the file: the check log must never show a partner checked
+// after one whose mark may still be lost.
+void waitForCommitsBehind();
+
 // The sql prepared on SQLite's own handle of the connection for path, kept until the
 // connections close; null when it cannot be prepared. For the reads and writes a run
 // makes for every partner, where Qt's driver costs several times SQLite's own work.

@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "base/runstate.h"
+#include "store/committhread.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
 #include "store/openlinkdatabase.h"
@@ -12,8 +13,12 @@
 #include "smtptestserver.h"
 #include "windowlesscheck.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -195,6 +200,49 @@ private slots:
         QCOMPARE(step.result().markError, QStringLiteral("No current record."));
         QVERIFY(step.finish({}).logWritten);
         QVERIFY(app.readFile("quillox.log").contains("STATUS: Checked and Cleared\r\n"));
+    }
+
+    // A run leaves a partner's commit to the commit thread and goes on: the log entry of
+    // the next partner is written only once that commit is done, so that a crash never
+    // leaves a logged partner unmarked behind the last entry.
+    void logEntryWaitsForEarlierCommits_data()
+    {
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("code found") << "found";
+        QTest::newRow("code missing") << "missing";
+        QTest::newRow("page unreachable") << "unreachable";
+    }
+    void logEntryWaitsForEarlierCommits()
+    {
+        QFETCH(QString, verdict);
+        AppFixture app;
+        app.addPartner({{"page", pageAddress}, {"email", email}, {"code", code}, {"done", "N"}});
+        Cursor partners;
+        QVERIFY(openAllLinks(partners, app));
+        const QString logPath = app.path(QStringLiteral("quillox.log"));
+        std::atomic<qint64> logBytesAtCommit = -1;
+        CommitThread::shared().post([&] {
+            QThread::msleep(100); // an earlier partner's commit, slow to end
+            logBytesAtCommit = QFile(logPath).size();
+        });
+        RunState run;
+        run.loggingEnabled = 1;
+        run.mailDeclined = 1;
+        const AppSettings settings = loggingEverything(QString());
+        if (verdict == "unreachable") {
+            recordUnreachable({QString(), code, pageAddress, email, partners.currentRowId()}, run, settings,
+                              cursorMarker(partners), nullptr, app.databasePath(), {});
+        } else {
+            CheckStep step(
+                {verdict == "found" ? code : QString(), code, pageAddress, email, partners.currentRowId()},
+                run, settings, cursorMarker(partners));
+            if (step.found())
+                step.recordFound();
+            step.finish({});
+        }
+        CommitThread::shared().wait();
+        QCOMPARE(logBytesAtCommit.load(), qint64(0));
+        QVERIFY(!app.readFile("quillox.log").isEmpty());
     }
 
     // With logging off nothing is written and nothing stays pending.
