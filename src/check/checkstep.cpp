@@ -67,8 +67,6 @@ CheckStep::CheckStep(CheckInput input, RunState &run, const AppSettings &setting
         m_run.pendingFound = 1;
     else
         m_run.pendingNotFound = 1;
-    // Whatever this check writes to the log, the earlier partners' marks are safe first.
-    LinkDatabase::waitForCommitsBehind();
 }
 
 void CheckStep::keepHistory(CheckDiagnostics *diagnostics, const QString &databasePath)
@@ -98,6 +96,9 @@ void CheckStep::continueRun(const QString &databasePath, std::function<void()> r
 
 bool CheckStep::recordFound()
 {
+    // The earlier partners' commits end before this mark, and so before its log entry.
+    LinkDatabase::waitForCommitsBehind();
+    m_earlierCommitsDone = true;
     // The mark and its history row are committed together.
     std::optional<LinkDatabase::Transaction> transaction;
     const bool inRun = bool(m_readNext);
@@ -157,6 +158,10 @@ const CheckResult &CheckStep::finish(const std::function<void(const QString &)> 
     // A page that carries the code is not notified; a missing one only by a message the
     // server accepted.
     m_run.mailDeclined = m_result.mailDelivered ? 0 : 1;
+    // The log must never show this partner checked while an earlier one's mark may
+    // still be lost; this partner's own mark may follow its entry.
+    if (!m_earlierCommitsDone)
+        LinkDatabase::waitForCommitsBehind();
     if (m_run.loggingEnabled == 1)
         m_result.logWritten = writeCheckLogAndClearEvents(
             m_run, m_settings, m_result.input.pageAddress, m_result.input.email,

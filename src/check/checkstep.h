@@ -143,4 +143,7 @@ private:
     QString m_databasePath;
     std::function<void(const QStringList &)> m_wordsShown;
     std::function<void()> m_readNext; // set in a run only
+    // Whether the commits of earlier partners are known done: the found code's mark
+    // waits for them, so that its log entry need not wait for the mark's own commit.
+    bool m_earlierCommitsDone = false;
 };
