@@ -30,9 +30,12 @@ CheckDiagnostics::~CheckDiagnostics()
     storeWaitingFlags();
 }
 
+// The timer is left running: firing, it finds nothing waiting. Stopping it here and
+// starting it again for the next page's words cost the window more than that.
 void CheckDiagnostics::storeWaitingFlags()
 {
-    m_flagsTimer.stop();
+    if (m_waitingFlags.isEmpty())
+        return;
     const QList<WaitingFlags> waiting = std::exchange(m_waitingFlags, {});
     QString openPath;
     std::optional<LinkDatabase::Transaction> transaction;
