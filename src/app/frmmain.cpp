@@ -2,8 +2,8 @@
 
 #include "fetch/codematch.h"
 #include "fetch/inet.h"
-#include "store/committhread.h"
 #include "store/cursor.h"
+#include "store/linkdatabase.h"
 #include "ui/accessibilitypacer.h"
 #include "ui/dialogseam.h"
 #include "ui/exacttextedit.h"
@@ -177,7 +177,7 @@ const frmMain::MenuSpec frmMain::menus[] = {
 std::function<void()> frmMain::endProcess = [] {
     // Nothing further is saved: every committed database change is already on disk,
     // once a commit handed to the commit thread has ended.
-    CommitThread::shared().wait();
+    LinkDatabase::waitForCommitsBehind();
     std::fflush(nullptr);
     std::_Exit(0);
 };

@@ -52,7 +52,7 @@ void CheckDiagnostics::storeWaitingFlags()
 CheckHistory::RowTicket CheckDiagnostics::record(const Check &check)
 {
     if (!m_enabled)
-        return std::make_shared<qint64>(-1);
+        return {};
     // Inside the mark's transaction when there is one, else in one of its own.
     const LinkDatabase::Transaction transaction(check.databasePath);
     storeWaitingFlags();

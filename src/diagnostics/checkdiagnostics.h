@@ -37,7 +37,8 @@ public:
     };
 
     // Adds the history row of a check (in the transaction open on the file, which may
-    // leave it to the commit thread); its number is -1 when the file keeps no history.
+    // leave it to the commit thread); no ticket when off, and its number is -1 when the
+    // file keeps no history.
     // A found code's row has no flags until its analysis is done; the others have none
     // to get.
     CheckHistory::RowTicket record(const Check &check);

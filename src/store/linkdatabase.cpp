@@ -366,18 +366,14 @@ Transaction *&openBehind()
     return open;
 }
 
-void commitBehind(const QString &path, std::vector<std::function<void()>> steps)
+// Hands the steps and the commit to the commit thread; false when the commit's kept
+// statements cannot be had, and the steps are left to the caller.
+bool commitBehind(const QString &path, std::vector<std::function<void()>> &steps)
 {
     sqlite3_stmt *commit = preparedRead(path, QStringLiteral("commit"));
     sqlite3_stmt *rollback = preparedRead(path, QStringLiteral("rollback"));
-    if (!commit || !rollback) {
-        // Without its kept statements, a commit made now is still a commit.
-        for (const auto &step : steps)
-            step();
-        if (!runKept(path, QStringLiteral("commit")))
-            runKept(path, QStringLiteral("rollback"));
-        return;
-    }
+    if (!commit || !rollback)
+        return false;
     CommitThread::shared().post([commit, rollback, steps = std::move(steps)] {
         for (const auto &step : steps)
             step();
@@ -388,6 +384,7 @@ void commitBehind(const QString &path, std::vector<std::function<void()>> steps)
             sqlite3_reset(rollback);
         }
     });
+    return true;
 }
 
 }
@@ -413,10 +410,14 @@ Transaction::~Transaction()
         return;
     if (m_commit == Commit::Behind) {
         openBehind() = nullptr;
-        commitBehind(m_path, std::move(m_stepsBehind));
-    } else if (!runKept(m_path, QStringLiteral("commit"))) {
-        runKept(m_path, QStringLiteral("rollback"));
+        if (commitBehind(m_path, m_stepsBehind))
+            return;
+        // Without its kept statements, a commit made now is still a commit.
+        for (const auto &step : m_stepsBehind)
+            step();
     }
+    if (!runKept(m_path, QStringLiteral("commit")))
+        runKept(m_path, QStringLiteral("rollback"));
 }
 
 bool Transaction::leaveBehind(const QString &path, std::function<void()> step)

@@ -240,7 +240,7 @@ private slots:
                 step.recordFound();
             step.finish({});
         }
-        CommitThread::shared().wait();
+        LinkDatabase::waitForCommitsBehind();
         QCOMPARE(logBytesAtCommit.load(), qint64(0));
         QVERIFY(!app.readFile("quillox.log").isEmpty());
     }
