@@ -1,12 +1,12 @@
 #include "diagnostics/checkdiagnostics.h"
 
-#include "base/clock.h"
 #include "store/checkhistory.h"
 #include "store/linkdatabase.h"
 #include "diagnostics/linkwords.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -14,6 +14,10 @@ namespace {
 
 // Words wait at most this long for the next check's transaction.
 constexpr int flagsDelayMs = 100;
+// The words come back a batch at a time; a check's transaction takes a few of them,
+// so that no single commit of a run, which the next partner's mark waits for, takes
+// the whole batch's updates.
+constexpr qsizetype flagsWithARow = 2;
 
 }
 
@@ -34,9 +38,17 @@ CheckDiagnostics::~CheckDiagnostics()
 // starting it again for the next page's words cost the window more than that.
 void CheckDiagnostics::storeWaitingFlags()
 {
-    if (m_waitingFlags.isEmpty())
+    storeFlags(m_waitingFlags.size());
+}
+
+// The oldest count of the waiting words.
+void CheckDiagnostics::storeFlags(qsizetype count)
+{
+    count = std::min(count, m_waitingFlags.size());
+    if (count <= 0)
         return;
-    const QList<WaitingFlags> waiting = std::exchange(m_waitingFlags, {});
+    const QList<WaitingFlags> waiting = m_waitingFlags.first(count);
+    m_waitingFlags.remove(0, count);
     QString openPath;
     std::optional<LinkDatabase::Transaction> transaction;
     for (const WaitingFlags &w : waiting) {
@@ -55,11 +67,10 @@ CheckHistory::RowTicket CheckDiagnostics::record(const Check &check)
         return {};
     // Inside the mark's transaction when there is one, else in one of its own.
     const LinkDatabase::Transaction transaction(check.databasePath);
-    storeWaitingFlags();
+    storeFlags(flagsWithARow);
     CheckRecord row;
     row.partner = check.partner;
     row.page = check.page;
-    row.checkedAt = isoLocalText(check.when);
     row.outcome = QString::fromLatin1(check.outcome);
     row.httpStatus = check.fetch.httpStatus;
     row.finalUrl = check.fetch.finalUrl;
@@ -69,7 +80,7 @@ CheckHistory::RowTicket CheckDiagnostics::record(const Check &check)
     // A found code's row waits for its analysis; the others have their words now.
     if (row.outcome != QLatin1String(CheckHistory::found))
         row.flags = LinkWords::joined(check.words);
-    return CheckHistory::add(check.databasePath, row);
+    return CheckHistory::add(check.databasePath, std::move(row), check.when);
 }
 
 void CheckDiagnostics::analyse(const QString &databasePath, CheckHistory::RowTicket row, LinkFacts facts,

@@ -62,6 +62,8 @@ public:
     void storeWaitingFlags();
 
 private:
+    void storeFlags(qsizetype count);
+
     struct WaitingFlags
     {
         QString databasePath;

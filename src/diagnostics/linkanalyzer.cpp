@@ -120,11 +120,20 @@ void LinkAnalyzer::analyseWaitingPages()
         if (page.robots)
             page.facts.robotsAllowed = robotsVerdict(page.facts);
         Result result{std::move(page.done), analyseLink(page.facts)};
+        const bool lastPage = noPageWaiting();
         std::lock_guard lock(m_resultsMutex);
         m_results.push_back(std::move(result));
-        if (m_results.size() == 1)
+        if (!m_takeQueued && (lastPage || qsizetype(m_results.size()) >= handOverBatch)) {
+            m_takeQueued = true;
             QMetaObject::invokeMethod(this, &LinkAnalyzer::takeResults, Qt::QueuedConnection);
+        }
     }
+}
+
+bool LinkAnalyzer::noPageWaiting()
+{
+    std::lock_guard lock(m_pagesMutex);
+    return m_pages.empty();
 }
 
 // Counted down where the words arrive, so a wait ends only once they are there.
@@ -134,6 +143,7 @@ void LinkAnalyzer::takeResults()
     {
         std::lock_guard lock(m_resultsMutex);
         results.swap(m_results);
+        m_takeQueued = false;
     }
     const QPointer<LinkAnalyzer> self(this);
     for (Result &result : results) {

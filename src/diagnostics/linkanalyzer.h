@@ -44,6 +44,7 @@ private:
     void waitUntilBelow(int count);
     void handOver();
     void analyseWaitingPages();
+    bool noPageWaiting();
     void takeResults();
 
     struct Page
@@ -67,9 +68,12 @@ private:
     int m_threadsTaking = 0; // threads taking pages until none is left
     QTimer m_handOver;
     // Written by the workers: the words that came back since the last call to take
-    // them; one call is queued while any wait, not one per page.
+    // them. A call is queued for a batch of them, or once no page is left to analyse:
+    // one call (and one wake of the window) per page would cost a run more than the
+    // page's history row.
     std::mutex m_resultsMutex;
     std::vector<Result> m_results;
+    bool m_takeQueued = false;
     int m_waiting = 0;       // changed on this object's thread only
     QString m_lastSiteAsked; // for its robots.txt
     bool m_robotsLookup = true;

@@ -1,5 +1,6 @@
 #include "store/checkhistory.h"
 
+#include "base/clock.h"
 #include "store/linkdatabase.h"
 
 #include <QSqlQuery>
@@ -115,6 +116,11 @@ namespace CheckHistory {
 
 RowTicket add(const QString &databasePath, const CheckRecord &record)
 {
+    return add(databasePath, record, QDateTime());
+}
+
+RowTicket add(const QString &databasePath, CheckRecord record, const QDateTime &checkedAt)
+{
     auto ticket = std::make_shared<qint64>(-1);
     sqlite3_stmt *insert = insertStatement(databasePath);
     if (!insert)
@@ -122,7 +128,11 @@ RowTicket add(const QString &databasePath, const CheckRecord &record)
     // Bound and stepped in one go where the transaction's writes are made (on the
     // commit thread when it commits behind): nothing can bind the kept statement anew
     // in between.
-    auto addRow = [insert, ticket, record] { *ticket = insertRow(insert, record); };
+    auto addRow = [insert, ticket, record = std::move(record), checkedAt]() mutable {
+        if (checkedAt.isValid())
+            record.checkedAt = isoLocalText(checkedAt);
+        *ticket = insertRow(insert, record);
+    };
     if (!LinkDatabase::Transaction::leaveBehind(databasePath, addRow))
         addRow();
     return ticket;

@@ -400,8 +400,11 @@ Transaction::Transaction(const QString &path, Commit commit)
     sqlite3_stmt *begin = preparedRead(path, QStringLiteral("begin"));
     sqlite3 *handle = begin ? sqlite3_db_handle(begin) : nullptr;
     m_open = handle && sqlite3_get_autocommit(handle) && runKept(path, QStringLiteral("begin"));
-    if (m_open && m_commit == Commit::Behind)
+    if (m_open && m_commit == Commit::Behind) {
         openBehind() = this;
+        // A run's mark takes its history row and a few words' updates.
+        m_stepsBehind.reserve(4);
+    }
 }
 
 Transaction::~Transaction()
