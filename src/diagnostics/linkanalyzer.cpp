@@ -112,7 +112,7 @@ void LinkAnalyzer::analyseWaitingPages()
             std::lock_guard lock(m_pagesMutex);
             if (m_pages.empty()) {
                 --m_threadsTaking;
-                return;
+                break;
             }
             page = std::move(m_pages.front());
             m_pages.pop_front();
@@ -120,20 +120,24 @@ void LinkAnalyzer::analyseWaitingPages()
         if (page.robots)
             page.facts.robotsAllowed = robotsVerdict(page.facts);
         Result result{std::move(page.done), analyseLink(page.facts)};
-        const bool lastPage = noPageWaiting();
         std::lock_guard lock(m_resultsMutex);
         m_results.push_back(std::move(result));
-        if (!m_takeQueued && (lastPage || qsizetype(m_results.size()) >= handOverBatch)) {
-            m_takeQueued = true;
-            QMetaObject::invokeMethod(this, &LinkAnalyzer::takeResults, Qt::QueuedConnection);
-        }
+        if (qsizetype(m_results.size()) >= handOverBatch)
+            queueTaking();
     }
+    // Whatever this thread handed back goes to the window before the thread stops.
+    std::lock_guard lock(m_resultsMutex);
+    if (!m_results.empty())
+        queueTaking();
 }
 
-bool LinkAnalyzer::noPageWaiting()
+// With m_resultsMutex held.
+void LinkAnalyzer::queueTaking()
 {
-    std::lock_guard lock(m_pagesMutex);
-    return m_pages.empty();
+    if (m_takeQueued)
+        return;
+    m_takeQueued = true;
+    QMetaObject::invokeMethod(this, &LinkAnalyzer::takeResults, Qt::QueuedConnection);
 }
 
 // Counted down where the words arrive, so a wait ends only once they are there.

@@ -44,7 +44,7 @@ private:
     void waitUntilBelow(int count);
     void handOver();
     void analyseWaitingPages();
-    bool noPageWaiting();
+    void queueTaking();
     void takeResults();
 
     struct Page
@@ -68,7 +68,7 @@ private:
     int m_threadsTaking = 0; // threads taking pages until none is left
     QTimer m_handOver;
     // Written by the workers: the words that came back since the last call to take
-    // them. A call is queued for a batch of them, or once no page is left to analyse:
+    // them. A call is queued for a batch of them, or as a thread finds no page left:
     // one call (and one wake of the window) per page would cost a run more than the
     // page's history row.
     std::mutex m_resultsMutex;
