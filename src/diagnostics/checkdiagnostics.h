@@ -44,8 +44,9 @@ public:
     CheckHistory::RowTicket record(const Check &check);
 
     // Analyses the page of a found code; the words go to shown on this thread, and into
-    // the check's row after the verdict's own words with one update, made with the next
-    // check's row or a moment later, so that a run commits once per partner.
+    // the check's row after the verdict's own words with one update, made with one of
+    // the next checks' rows (each takes a couple) or a moment later, so that a run
+    // commits once per partner.
     void analyse(const QString &databasePath, CheckHistory::RowTicket row, LinkFacts facts,
                  const QStringList &verdictWords, std::function<void(const QStringList &words)> shown);
 
