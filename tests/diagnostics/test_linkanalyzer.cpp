@@ -18,7 +18,8 @@ class TestLinkAnalyzer : public QObject
         LinkFacts facts;
         facts.code = QStringLiteral("<a href=\"http://www.quillox.example/\">Quillox</a>");
         const QString link = number % 2 ? QStringLiteral("<!-- %1 -->").arg(facts.code) : facts.code;
-        facts.pageText = QStringLiteral("<html><body><p>Partner %1</p>%2</body></html>").arg(number).arg(link);
+        facts.pageText
+            = QStringLiteral("<html><body><p>Partner %1</p>%2</body></html>").arg(number).arg(link);
         return facts;
     }
 
