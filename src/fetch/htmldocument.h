@@ -92,10 +92,10 @@ public:
     // The address that relative links of the page are resolved against.
     QUrl baseUrl(const QUrl &pageUrl) const;
 
-    // The text of the page as a browser shows it (empty when parsed with Text::Dropped): tags removed, entities decoded, the
-    // head, scripts, styles and what else shows no text dropped; white space runs are
-    // one blank (pre keeps its own), a block starts on a line of its own, <br> ends a
-    // line, table cells stand apart.
+    // The text of the page as a browser shows it (empty when parsed with Text::Dropped):
+    // tags removed, entities decoded, the head, scripts, styles and what else shows no
+    // text dropped; white space runs are one blank (pre keeps its own), a block starts
+    // on a line of its own, <br> ends a line, table cells stand apart.
     QString text(const TextDecoration &decorate = {}) const;
     // The text inside one element (a link's words), white space runs as one blank,
     // trimmed.

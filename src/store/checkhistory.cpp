@@ -114,11 +114,6 @@ bool stepFlags(sqlite3_stmt *update, qint64 id, const QString &flags)
 
 namespace CheckHistory {
 
-RowTicket add(const QString &databasePath, const CheckRecord &record)
-{
-    return add(databasePath, record, QDateTime());
-}
-
 RowTicket add(const QString &databasePath, CheckRecord record, const QDateTime &checkedAt)
 {
     auto ticket = std::make_shared<qint64>(-1);

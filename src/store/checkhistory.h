@@ -39,12 +39,10 @@ inline constexpr const char *failed = "failed";
 using RowTicket = std::shared_ptr<qint64>;
 // Adds a row in the transaction open on the file, if any: left to the commit thread
 // when that transaction commits behind (LinkDatabase::Transaction::leaveBehind), else
-// added now.
-RowTicket add(const QString &databasePath, const CheckRecord &record);
-// The same, with the row's checked_at made from checkedAt where the row is written: a
-// run's commit thread makes the text, which would cost the window more than the rest of
-// the row.
-RowTicket add(const QString &databasePath, CheckRecord record, const QDateTime &checkedAt);
+// added now. A valid checkedAt replaces the record's checked_at, its text made where
+// the row is written: a run's commit thread makes it, as it would cost the window more
+// than the rest of the row.
+RowTicket add(const QString &databasePath, CheckRecord record, const QDateTime &checkedAt = {});
 // Sets the flags of the ticket's row once the analysis is done, the same way; false
 // when the row could not be written now.
 bool setFlags(const QString &databasePath, const RowTicket &row, const QString &flags);

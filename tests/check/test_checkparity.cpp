@@ -229,6 +229,13 @@ private slots:
         QCOMPARE(windowless.log, window.log);
         QCOMPARE(windowless.rows, window.rows);
         QCOMPARE(windowlessHistory, windowHistory);
+        // The history row carries its mark's own time ("03-14-2001 ; 10:00:05").
+        const QString markedAt = window.rows.at(0).value("datechecked").toString();
+        QVERIFY2(windowHistory.at(0)
+                     .value("checked_at")
+                     .toString()
+                     .startsWith(QStringLiteral("2001-03-14T") + markedAt.section(QStringLiteral(" ; "), 1)),
+                 qPrintable(windowHistory.at(0).value("checked_at").toString()));
         QVERIFY(mail.waitForMessages(2));
         QCOMPARE(mail.messages().at(1).data, mail.messages().at(0).data);
 

@@ -108,12 +108,17 @@ private slots:
         const HtmlDocument markup = HtmlDocument::parse(page, {}, HtmlDocument::Text::Dropped);
         QCOMPARE(markup.text(), QString());
         auto shape = [](const HtmlDocument &d) {
-            QList<QList<qsizetype>> elements;
+            QStringList parts;
             for (const HtmlDocument::Element &e : d.elements())
-                elements.append({qHash(e.name), e.tagBegin, e.tagEnd, e.end, e.parent});
+                parts << QStringLiteral("%1 %2-%3-%4 in %5")
+                             .arg(QString::fromUtf8(e.name))
+                             .arg(e.tagBegin)
+                             .arg(e.tagEnd)
+                             .arg(e.end)
+                             .arg(e.parent);
             for (const HtmlDocument::Span &c : d.comments())
-                elements.append({c.begin, c.end});
-            return elements;
+                parts << QStringLiteral("comment %1-%2").arg(c.begin).arg(c.end);
+            return parts;
         };
         QCOMPARE(shape(markup), shape(document));
     }
