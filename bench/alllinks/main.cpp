@@ -5,9 +5,10 @@
 // words are in); the peak memory of the run. The window is offscreen, or with
 // --on-display on the display the environment names (QT_QPA_PLATFORM=xcb DISPLAY=:1),
 // where painting and the round trips to the display server count too.
-// Usage: bench_alllinks [--on-display] [partners [rounds [both|with|without [history rows]]]]
-//   (default 2000 partners, 3 rounds, both, an empty history); "with" and "without"
-//   make only that run, for timing the two in turns from outside.
+// Usage: bench_alllinks [--on-display] [partners [rounds [both|with|without|history [history rows]]]]
+//   (default 2000 partners, 3 rounds, both, an empty history); "with", "without" and
+//   "history" (the history on, the analysis off) make only that run, for timing them in
+//   turns from outside.
 #include "base/runstate.h"
 #include "store/cursor.h"
 #include "store/linkdatabase.h"
@@ -45,6 +46,9 @@ double threadProcessorMicroseconds()
     return micros(usage.ru_utime) + micros(usage.ru_stime);
 }
 
+// What a run adds to its checks.
+enum class Extras { None, History, HistoryAndAnalysis };
+
 struct RunResult
 {
     double pagesPerSecond = 0;
@@ -54,7 +58,7 @@ struct RunResult
 };
 
 // One run from the first partner to the end message, on a fresh links.mdb.
-RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows = 0)
+RunResult allLinksRun(const QStringList &urls, Extras extras, int historyRows = 0)
 {
     AppFixture app;
     app.exec(
@@ -81,7 +85,8 @@ RunResult allLinksRun(const QStringList &urls, bool diagnostics, int historyRows
     ScriptedDialogs dialogs;
     frmMain::endProcess = [] {};
     frmMain window;
-    window.findChild<CheckDiagnostics *>()->setEnabled(diagnostics);
+    window.findChild<CheckDiagnostics *>()->setEnabled(extras != Extras::None);
+    window.findChild<CheckDiagnostics *>()->setAnalysing(extras == Extras::HistoryAndAnalysis);
     window.startup();
     window.show();
     tickUnattendedRun(window);
@@ -139,9 +144,15 @@ int main(int argc, char *argv[])
     RunResult best, bestWithout;
     std::vector<double> ratios;
     if (mode != QLatin1String("both")) {
-        const RunResult run = allLinksRun(urls, mode == QLatin1String("with"), historyRows);
-        std::printf("All links run %s history and analysis, %d history rows before: %.0f pages/s\n",
-                    qPrintable(mode), historyRows, run.pagesPerSecond);
+        const Extras extras = mode == QLatin1String("with") ? Extras::HistoryAndAnalysis
+            : mode == QLatin1String("history")              ? Extras::History
+                                                            : Extras::None;
+        const RunResult run = allLinksRun(urls, extras, historyRows);
+        std::printf("All links run %s, %d history rows before: %.0f pages/s\n",
+                    extras == Extras::HistoryAndAnalysis ? "with history and analysis"
+                        : extras == Extras::History      ? "with history, without analysis"
+                                                         : "without history and analysis",
+                    historyRows, run.pagesPerSecond);
         return 0;
     }
     for (int round = 0; round < rounds; ++round) {
@@ -150,7 +161,7 @@ int main(int argc, char *argv[])
         bare = std::max(bare, bareLibcurl(urls));
         for (bool diagnostics : {false, true}) {
             std::printf("  history and analysis %s\n", diagnostics ? "on" : "off");
-            const RunResult run = allLinksRun(urls, diagnostics);
+            const RunResult run = allLinksRun(urls, diagnostics ? Extras::HistoryAndAnalysis : Extras::None);
             RunResult &kept = diagnostics ? best : bestWithout;
             if (run.pagesPerSecond > kept.pagesPerSecond)
                 kept = run;

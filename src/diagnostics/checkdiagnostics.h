@@ -58,6 +58,9 @@ public:
     // without them beside one with them).
     void setEnabled(bool on) { m_enabled = on; }
     bool isEnabled() const { return m_enabled; }
+    // Without the analysis, a check still adds its history row, whose flags stay
+    // unknown (benchmarks measure the analysis's own share of a run).
+    void setAnalysing(bool on) { m_analysing = on; }
 
     // Writes the words that wait for their update now.
     void storeWaitingFlags();
@@ -76,4 +79,5 @@ private:
     QList<WaitingFlags> m_waitingFlags;
     QTimer m_flagsTimer;
     bool m_enabled = true;
+    bool m_analysing = true;
 };
