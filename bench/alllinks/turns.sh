@@ -10,7 +10,8 @@ set -euo pipefail
 build=${1:-build}
 turns=${2:-30}
 partners=${3:-2000}
-display=${4:-}
+options=()
+[ -z "${4:-}" ] || options=("$4")
 bench="$build/bench/alllinks/bench_alllinks"
 [ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
 
@@ -20,7 +21,7 @@ orders=("without history with" "history with without" "with without history")
 for turn in $(seq "$turns"); do
   line="$turn"
   for mode in ${orders[$((turn % 3))]}; do
-    rate=$("$bench" $display "$partners" 1 "$mode" 2>&1 | sed -n 's/^All links run .*: \([0-9]*\) pages\/s$/\1/p')
+    rate=$("$bench" "${options[@]}" "$partners" 1 "$mode" 2>&1 | sed -n 's/^All links run .*: \([0-9]*\) pages\/s$/\1/p')
     [ -n "$rate" ] || { echo "turn $turn: the run $mode gave no figure" >&2; exit 1; }
     line+=" $mode $rate"
   done
