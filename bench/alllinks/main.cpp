@@ -114,7 +114,12 @@ RunResult allLinksRun(const QStringList &urls, Extras extras, int historyRows = 
                           .toInt();
     if (Form2 *report = Form2::current())
         report->close();
+    // Closing copies what is left of the write-ahead log into the file, as the
+    // program's end does; a run of the program ends with it.
+    QElapsedTimer closing;
+    closing.start();
     LinkDatabase::closeAll();
+    std::printf("  the file closed in %.1f ms\n", closing.nsecsElapsed() / 1e6);
     return result;
 }
 

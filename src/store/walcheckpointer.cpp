@@ -49,17 +49,21 @@ int WalCheckpointer::logGrew(void *checkpointer, sqlite3 *, const char *, int pa
 // commit, as SQLite would make it.
 void WalCheckpointer::afterCommit(int pages)
 {
-    if (pages < checkpointPages)
+    m_lastCommit.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                       std::memory_order_relaxed);
+    if (pages < quietCopyPages)
         return;
     {
         const std::lock_guard lock(m_mutex);
         switch (m_copy) {
         case Copy::Idle:
-            m_copy = Copy::Running;
-            if (!m_thread.joinable())
-                m_thread = std::thread(&WalCheckpointer::work, this);
-            m_wake.notify_one();
+            wakeThread(pages < checkpointPages ? Copy::Watching : Copy::Running);
             return;
+        case Copy::Watching:
+            if (pages >= checkpointPages)
+                wakeThread(Copy::Running);
+            return;
+        case Copy::Quiet:
         case Copy::Running:
             return;
         case Copy::Done:
@@ -70,17 +74,42 @@ void WalCheckpointer::afterCommit(int pages)
     copyLog(m_handle);
 }
 
+// With m_mutex held.
+void WalCheckpointer::wakeThread(Copy copy)
+{
+    m_copy = copy;
+    if (!m_thread.joinable())
+        m_thread = std::thread(&WalCheckpointer::work, this);
+    m_wake.notify_one();
+}
+
+// Commits while the thread watches only note their time: the thread looks again once
+// the moment since the last one it saw is over.
 void WalCheckpointer::work()
 {
     std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_copy == Copy::Running || m_stopping; });
-        if (m_stopping)
-            break;
+    while (!m_stopping) {
+        if (m_copy == Copy::Watching) {
+            const std::chrono::steady_clock::time_point lastCommit{
+                std::chrono::steady_clock::duration(m_lastCommit.load(std::memory_order_relaxed))};
+            const auto quietLeft = lastCommit + quietFor - std::chrono::steady_clock::now();
+            if (quietLeft > std::chrono::steady_clock::duration::zero()) {
+                m_wake.wait_for(lock, quietLeft);
+                continue;
+            }
+            m_copy = Copy::Quiet;
+        }
+        if (m_copy != Copy::Quiet && m_copy != Copy::Running) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const bool quiet = m_copy == Copy::Quiet;
         lock.unlock();
         copyOnThread();
         lock.lock();
-        m_copy = Copy::Done;
+        // Copied while no commit came, the log is all in the file and starts over at the
+        // next commit; copied beside the commits, that commit copies the rest first.
+        m_copy = quiet ? Copy::Idle : Copy::Done;
     }
     sqlite3_close(m_own);
     m_own = nullptr;

@@ -9,7 +9,10 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 
 // The cursor over a real links.mdb: selection, moves, changes and failures.
@@ -285,6 +288,40 @@ private slots:
         LinkDatabase::closeAll();
         QCOMPARE(app.rows("select datechecked from links").value(0).value("datechecked").toString(),
                  QString::number(commits));
+    }
+
+    // Between runs the log is copied back into the file once no commit has come for a
+    // moment: the file itself then holds the marks, and closing it has little to copy.
+    void quietFileHasItsLogCopiedBack()
+    {
+        AppFixture app;
+        app.addPartners(1);
+        Cursor c;
+        QVERIFY(openAllLinks(c, app));
+        int commits = 0;
+        while (commits < WalCheckpointer::quietCopyPages)
+            QVERIFY(
+                c.updateRow(c.currentRowId(), {{QStringLiteral("datechecked"), QString::number(++commits)}}));
+        // What the file holds without its log.
+        const QString path = app.databasePath();
+        auto inFileAlone = [&path] {
+            QString value;
+            {
+                QSqlDatabase file
+                    = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("file alone"));
+                file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+                file.setDatabaseName(QUrl::fromLocalFile(path).toString() + QStringLiteral("?immutable=1"));
+                if (file.open()) {
+                    QSqlQuery query(file);
+                    if (query.exec(QStringLiteral("select datechecked from links")) && query.next())
+                        value = query.value(0).toString();
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("file alone"));
+            return value;
+        };
+        QVERIFY(inFileAlone() != QString::number(commits));
+        QTRY_COMPARE_WITH_TIMEOUT(inFileAlone(), QString::number(commits), 30000);
     }
 
     // A commit left to the commit thread is done before the connection is used again:
