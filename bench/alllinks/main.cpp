@@ -46,8 +46,19 @@ double threadProcessorMicroseconds()
     return micros(usage.ru_utime) + micros(usage.ru_stime);
 }
 
-// What a run adds to its checks.
+// What a run adds to its checks, by the name the command line gives it.
 enum class Extras { None, History, HistoryAndAnalysis };
+struct ExtrasMode
+{
+    const char *name;
+    Extras extras;
+    const char *said;
+};
+constexpr ExtrasMode extrasModes[] = {
+    {"without", Extras::None, "without history and analysis"},
+    {"history", Extras::History, "with history, without analysis"},
+    {"with", Extras::HistoryAndAnalysis, "with history and analysis"},
+};
 
 struct RunResult
 {
@@ -149,15 +160,13 @@ int main(int argc, char *argv[])
     RunResult best, bestWithout;
     std::vector<double> ratios;
     if (mode != QLatin1String("both")) {
-        const Extras extras = mode == QLatin1String("with") ? Extras::HistoryAndAnalysis
-            : mode == QLatin1String("history")              ? Extras::History
-                                                            : Extras::None;
-        const RunResult run = allLinksRun(urls, extras, historyRows);
-        std::printf("All links run %s, %d history rows before: %.0f pages/s\n",
-                    extras == Extras::HistoryAndAnalysis ? "with history and analysis"
-                        : extras == Extras::History      ? "with history, without analysis"
-                                                         : "without history and analysis",
-                    historyRows, run.pagesPerSecond);
+        const auto chosen
+            = std::find_if(std::begin(extrasModes), std::end(extrasModes),
+                           [&mode](const ExtrasMode &m) { return mode == QLatin1String(m.name); });
+        const ExtrasMode &run = chosen == std::end(extrasModes) ? extrasModes[0] : *chosen;
+        const RunResult result = allLinksRun(urls, run.extras, historyRows);
+        std::printf("All links run %s, %d history rows before: %.0f pages/s\n", run.said, historyRows,
+                    result.pagesPerSecond);
         return 0;
     }
     for (int round = 0; round < rounds; ++round) {

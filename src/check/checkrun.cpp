@@ -110,7 +110,7 @@ void CheckRun::pageReady(int index, const RunPage &page)
     const PartnerOutcome outcome = checkPage(index, page);
     m_checking = false;
     // A found code's words come with its link analysis.
-    const bool analysed = outcome.verdict == PartnerOutcome::Verdict::Found && m_diagnostics.isEnabled();
+    const bool analysed = outcome.verdict == PartnerOutcome::Verdict::Found && m_diagnostics.analyses();
     m_waiting.push_back({outcome, analysed});
     tellReady();
     // Pages whose analysis is behind are not let pile up.

@@ -87,7 +87,7 @@ void CheckDiagnostics::analyse(const QString &databasePath, CheckHistory::RowTic
                                const QStringList &verdictWords,
                                std::function<void(const QStringList &words)> shown)
 {
-    if (!m_enabled || !m_analysing)
+    if (!analyses())
         return;
     m_analyzer.analyse(
         std::move(facts),

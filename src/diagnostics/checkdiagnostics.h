@@ -57,10 +57,11 @@ public:
     // Off, checks add nothing: no history row and no analysis (benchmarks measure a run
     // without them beside one with them).
     void setEnabled(bool on) { m_enabled = on; }
-    bool isEnabled() const { return m_enabled; }
     // Without the analysis, a check still adds its history row, whose flags stay
     // unknown (benchmarks measure the analysis's own share of a run).
     void setAnalysing(bool on) { m_analysing = on; }
+    // Whether a found code's words are to come from the analysis.
+    bool analyses() const { return m_enabled && m_analysing; }
 
     // Writes the words that wait for their update now.
     void storeWaitingFlags();

@@ -49,10 +49,12 @@ int WalCheckpointer::logGrew(void *checkpointer, sqlite3 *, const char *, int pa
 // commit, as SQLite would make it.
 void WalCheckpointer::afterCommit(int pages)
 {
-    m_lastCommit.store(std::chrono::steady_clock::now().time_since_epoch().count(),
-                       std::memory_order_relaxed);
+    // A log only grows until it starts over: every commit after the first that reaches
+    // quietCopyPages notes its time.
     if (pages < quietCopyPages)
         return;
+    m_lastCommit.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                       std::memory_order_relaxed);
     {
         const std::lock_guard lock(m_mutex);
         switch (m_copy) {
